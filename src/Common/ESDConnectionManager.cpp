@@ -1,0 +1,104 @@
+#include "ESDConnectionManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "../CorvaneConfig.h"
+#include "ESDBasePlugin.h"
+#include "ESDEventDispatcher.h"
+#include "ESDMessages.h"
+#include "Logger.h"
+
+using websocketpp::lib::placeholders::_1;
+using websocketpp::lib::placeholders::_2;
+
+ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
+                                           const std::string& registerEvent,
+                                           const std::string& /*info*/, ESDBasePlugin* plugin)
+    : mPort(port), mPluginUUID(pluginUUID), mRegisterEvent(registerEvent), mPlugin(plugin) {
+    if (mPlugin != nullptr) {
+        mPlugin->SetConnectionManager(this);
+    }
+}
+
+void ESDConnectionManager::Run() {
+    try {
+        mWebsocket.clear_access_channels(websocketpp::log::alevel::all);
+        mWebsocket.clear_error_channels(websocketpp::log::elevel::all);
+        mWebsocket.init_asio();
+        mWebsocket.set_open_handler(
+            websocketpp::lib::bind(&ESDConnectionManager::OnOpen, this, &mWebsocket, _1));
+        mWebsocket.set_fail_handler(
+            websocketpp::lib::bind(&ESDConnectionManager::OnFail, this, &mWebsocket, _1));
+        mWebsocket.set_close_handler(
+            websocketpp::lib::bind(&ESDConnectionManager::OnClose, this, &mWebsocket, _1));
+        mWebsocket.set_message_handler(
+            websocketpp::lib::bind(&ESDConnectionManager::OnMessage, this, _1, _2));
+
+        const std::string uri = corvane::kHostUriPrefix + std::to_string(mPort);
+        websocketpp::lib::error_code error;
+        WebsocketClient::connection_ptr connection = mWebsocket.get_connection(uri, error);
+        if (error) {
+            Logger::Log("Connect initialization error: %s\n", error.message().c_str());
+            return;
+        }
+        mConnectionHandle = connection->get_handle();
+        mWebsocket.connect(connection);
+        mWebsocket.run();
+    } catch (const websocketpp::exception& exception) {
+        Logger::Log("Websocket threw an exception: %s\n", exception.what());
+    }
+}
+
+void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl) {
+    Logger::Log("OnOpen");
+    std::string registration;
+    try {
+        registration = ESDMessages::Registration(mRegisterEvent, mPluginUUID);
+    } catch (const nlohmann::json::exception& exception) {
+        // Invalid UTF-8 in the UUID or event: we cannot register, so we leave cleanly.
+        Logger::Log("Registration could not be serialized: %s\n", exception.what());
+        websocketpp::lib::error_code ignored;
+        mWebsocket.close(mConnectionHandle, websocketpp::close::status::normal, "", ignored);
+        return;
+    }
+    websocketpp::lib::error_code ignored;
+    mWebsocket.send(mConnectionHandle, registration, websocketpp::frame::opcode::text, ignored);
+}
+
+void ESDConnectionManager::OnFail(WebsocketClient* client,
+                                  websocketpp::connection_hdl connectionHandle) {
+    std::string reason;
+    if (client != nullptr) {
+        WebsocketClient::connection_ptr connection = client->get_con_from_hdl(connectionHandle);
+        if (connection) {
+            reason = connection->get_ec().message();
+        }
+    }
+    Logger::Log("Failed with reason: %s\n", reason.c_str());
+}
+
+void ESDConnectionManager::OnClose(WebsocketClient* client,
+                                   websocketpp::connection_hdl connectionHandle) {
+    std::string reason;
+    if (client != nullptr) {
+        WebsocketClient::connection_ptr connection = client->get_con_from_hdl(connectionHandle);
+        if (connection) {
+            reason = connection->get_remote_close_reason();
+        }
+    }
+    Logger::Log("Close with reason: %s\n", reason.c_str());
+}
+
+void ESDConnectionManager::OnMessage(websocketpp::connection_hdl,
+                                     const WebsocketClient::message_ptr& message) {
+    if (!message || message->get_opcode() != websocketpp::frame::opcode::text) {
+        return;
+    }
+    const std::string& text = message->get_payload();
+    Logger::Log("OnMessage: %s\n", Logger::Instance().Private(text));
+    try {
+        ESDEventDispatcher::Dispatch(text, *mPlugin);
+    } catch (...) {
+        // One bad message must not end the connection; the next one is handled normally.
+    }
+}

@@ -1,0 +1,155 @@
+#include "Logger.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../CorvaneConfig.h"
+#include "SystemLog.h"
+
+namespace {
+constexpr const char* kPrivateText = "<private>";
+constexpr const char* kTruncatedMark = " [truncated]";
+}  // namespace
+
+Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
+               std::size_t queueLimit)
+    : mDescriptor(descriptor),
+      mSystemLog(std::move(systemLog)),
+      mShowPrivate(showPrivate),
+      mQueueLimit(queueLimit),
+      mWriter(&Logger::WriterLoop, this) {}
+
+Logger::~Logger() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+    }
+    mWake.notify_one();
+    mWriter.join();
+}
+
+Logger& Logger::Instance() {
+    // Never destroyed: lines may still be logged while static objects are torn down.
+    static Logger* instance = [] {
+        const char* showPrivate = std::getenv(corvane::kLogPrivateVariable);
+        return new Logger(STDERR_FILENO, std::make_unique<SystemLog>(corvane::kLogIdentity),
+                          showPrivate != nullptr && std::strcmp(showPrivate, "1") == 0,
+                          corvane::kLogQueueLimit);
+    }();
+    return *instance;
+}
+
+void Logger::Log(const char* format, ...) {
+    char small[512];
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(small, sizeof(small), format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<std::size_t>(length) < sizeof(small)) {
+        va_end(copy);
+        Instance().Write(std::string_view(small, static_cast<std::size_t>(length)));
+        return;
+    }
+    std::string large(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(large.data(), large.size(), format, copy);
+    va_end(copy);
+    large.pop_back();
+    Instance().Write(large);
+}
+
+const char* Logger::Private(const std::string& text) const {
+    return mShowPrivate ? text.c_str() : kPrivateText;
+}
+
+void Logger::Write(std::string_view line) {
+    std::string_view mark;
+    if (line.size() > corvane::kLogLineLimit) {
+        line = line.substr(0, corvane::kLogLineLimit);
+        mark = kTruncatedMark;
+    }
+    const bool addLineEnd = !mark.empty() || line.empty() || line.back() != '\n';
+    const std::size_t size = line.size() + mark.size() + (addLineEnd ? 1 : 0);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mQueue.size() + size > mQueueLimit) {
+            ++mDropped;
+            return;
+        }
+        wake = mQueue.empty() && !mWriting;
+        mQueue.append(line);
+        mQueue.append(mark);
+        if (addLineEnd) {
+            mQueue.push_back('\n');
+        }
+    }
+    if (wake) {
+        mWake.notify_one();
+    }
+}
+
+bool Logger::Flush(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mDrained.wait_for(lock, limit, [this] { return mQueue.empty() && !mWriting; });
+}
+
+std::size_t Logger::Dropped() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDropped;
+}
+
+void Logger::WriterLoop() {
+    std::string batch;
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        mWake.wait(lock, [this] { return !mQueue.empty() || mStopping; });
+        if (mQueue.empty()) {
+            return;
+        }
+        batch.clear();
+        batch.swap(mQueue);
+        mWriting = true;
+        lock.unlock();
+        WriteBatch(batch);
+        lock.lock();
+        mWriting = false;
+        if (mQueue.empty()) {
+            mDrained.notify_all();
+        }
+    }
+}
+
+void Logger::WriteBatch(const std::string& batch) {
+    if (mSystemLog) {
+        std::size_t start = 0;
+        while (start < batch.size()) {
+            const std::size_t end = batch.find('\n', start);
+            mSystemLog->Send(std::string_view(batch).substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    const char* data = batch.data();
+    std::size_t left = batch.size();
+    while (left > 0) {
+        const ssize_t written = ::write(mDescriptor, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // Standard error closed or its reader gone: the lines have nowhere to go.
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class SystemLog;
+
+/// Every log line goes through here, to the system log and to standard error. The caller never
+/// waits for a log reader: lines are queued for a writer thread, and when the queue is full
+/// the line is dropped (key events are the data, log lines are not).
+class Logger {
+public:
+    /// Writes to `descriptor` and, when `systemLog` is set, to the system log.
+    Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
+           std::size_t queueLimit);
+    ~Logger();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    /// The process-wide logger: standard error, the system log, and CORVANE_LOG_PRIVATE.
+    static Logger& Instance();
+
+    /// printf-style line through the process-wide logger.
+    static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    /// `text` itself when private data may be logged, "<private>" otherwise.
+    const char* Private(const std::string& text) const;
+
+    /// Queues one line; the line end is added when the text has none.
+    void Write(std::string_view line);
+
+    /// Waits, at most `limit`, until every queued line has been written.
+    bool Flush(std::chrono::milliseconds limit);
+
+    /// Lines dropped so far because the queue was full.
+    std::size_t Dropped() const;
+
+private:
+    int mDescriptor;
+    std::unique_ptr<SystemLog> mSystemLog;
+    bool mShowPrivate;
+    std::size_t mQueueLimit;
+
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;
+    std::condition_variable mDrained;
+    std::string mQueue;
+    bool mWriting = false;
+    bool mStopping = false;
+    std::size_t mDropped = 0;
+    std::thread mWriter;
+
+    void WriterLoop();
+    void WriteBatch(const std::string& batch);
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+// The constants compiled into the plugin, named once.
+namespace corvane {
+
+/// Where the companion application listens for the key datagrams.
+inline constexpr const char* kCompanionAddress = "127.0.0.1";
+inline constexpr int kCompanionPort = 32132;
+
+/// The host's WebSocket server is always on the loopback interface.
+inline constexpr const char* kHostUriPrefix = "ws://127.0.0.1:";
+
+/// The user-interface language when the host's info record names none.
+inline constexpr const char* kDefaultLanguage = "en";
+
+/// Identity of our lines in the system log.
+inline constexpr const char* kLogIdentity = "corvane-remote";
+
+/// Set to "1" to log the host's message texts instead of "<private>".
+inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";
+
+/// Log lines waiting for a slow reader beyond this many bytes are dropped.
+inline constexpr std::size_t kLogQueueLimit = 1 << 20;
+
+/// A single log line is cut at this length; the system log takes one datagram per line.
+inline constexpr std::size_t kLogLineLimit = 16 * 1024;
+
+/// How long the process waits at exit for queued log lines to be written.
+inline constexpr int kLogFlushMilliseconds = 500;
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#include "CorvaneRemotePlugin.h"
+
+#include <cstdint>
+
+#include "UDPClient.h"
+
+CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& address)
+    : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)) {}
+
+CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
+
+std::string CorvaneRemotePlugin::DatagramText(const std::string& action, const char* actionType) {
+    json datagram;
+    datagram["actionName"] = action;
+    datagram["actionType"] = actionType;
+    return datagram.dump(4, ' ', false, json::error_handler_t::strict);
+}
+
+std::set<std::string> CorvaneRemotePlugin::VisibleContexts() const {
+    std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
+    return mVisibleContexts;
+}
+
+void CorvaneRemotePlugin::KeyDownForAction(const std::string& action, const std::string&,
+                                           const json&, const std::string&) {
+    mUDPClient->send_message(DatagramText(action, "keyDown"));
+}
+
+void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::string&,
+                                         const json&, const std::string&) {
+    mUDPClient->send_message(DatagramText(action, "keyUp"));
+}
+
+void CorvaneRemotePlugin::WillAppearForAction(const std::string&, const std::string& context,
+                                              const json&, const std::string&) {
+    std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
+    mVisibleContexts.insert(context);
+}
+
+void CorvaneRemotePlugin::WillDisappearForAction(const std::string&, const std::string& context,
+                                                 const json&, const std::string&) {
+    std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
+    mVisibleContexts.erase(context);
+}
+
+void CorvaneRemotePlugin::DeviceDidConnect(const std::string&, const json&) {}
+
+void CorvaneRemotePlugin::DeviceDidDisconnect(const std::string&) {}
+
+void CorvaneRemotePlugin::SendToPlugin(const std::string&, const std::string&, const json&,
+                                       const std::string&) {}

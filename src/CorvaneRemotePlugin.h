@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Common/ESDBasePlugin.h"
+#include "CorvaneConfig.h"
+
+class UDPClient;
+
+/// Forwards every key press and release to the companion application as one datagram.
+class CorvaneRemotePlugin : public ESDBasePlugin {
+public:
+    /// Opens the datagram socket towards the companion (another address serves tests).
+    explicit CorvaneRemotePlugin(int sendPort = corvane::kCompanionPort,
+                                 const std::string& address = corvane::kCompanionAddress);
+    ~CorvaneRemotePlugin() override;
+
+    /// The datagram of one key event: the action and its type as JSON indented by 4 spaces.
+    static std::string DatagramText(const std::string& action, const char* actionType);
+
+    /// The contexts of the plugin's keys shown right now.
+    std::set<std::string> VisibleContexts() const;
+
+    void KeyDownForAction(const std::string& action, const std::string& context,
+                          const json& payload, const std::string& deviceID) override;
+    void KeyUpForAction(const std::string& action, const std::string& context, const json& payload,
+                        const std::string& deviceID) override;
+    void WillAppearForAction(const std::string& action, const std::string& context,
+                             const json& payload, const std::string& deviceID) override;
+    void WillDisappearForAction(const std::string& action, const std::string& context,
+                                const json& payload, const std::string& deviceID) override;
+    void DeviceDidConnect(const std::string& deviceID, const json& deviceInfo) override;
+    void DeviceDidDisconnect(const std::string& deviceID) override;
+    void SendToPlugin(const std::string& action, const std::string& context, const json& payload,
+                      const std::string& deviceID) override;
+
+private:
+    mutable std::mutex mVisibleContextsMutex;
+    std::set<std::string> mVisibleContexts;
+    std::unique_ptr<UDPClient> mUDPClient;
+};

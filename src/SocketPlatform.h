@@ -1,0 +1,13 @@
+#pragma once
+
+#include <sys/types.h>
+
+/// The few socket calls that differ between platforms.
+class SocketPlatform {
+public:
+    /// A peer that resets the connection must not kill the process with SIGPIPE.
+    static void DisableSigpipe(int descriptor);
+
+    /// Flags for send(): whatever keeps SIGPIPE away on this platform.
+    static int SendFlags();
+};

@@ -1,0 +1,14 @@
+#include "UDPClient.h"
+
+#include <iostream>
+
+UDPClient::UDPClient(std::uint16_t port, const std::string& address) : Socket(DATAGRAM) {
+    set_address(address);
+    set_port(port);
+    std::cout << "UDP Client created." << std::endl;
+}
+
+ssize_t UDPClient::send_message(const std::string& message) {
+    return ::sendto(descriptor, message.data(), message.size(), 0,
+                    reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}

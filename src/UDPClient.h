@@ -1,0 +1,17 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Socket.h"
+
+/// Sends datagrams to one address; never bound, so the system picks the source port.
+class UDPClient : public Socket {
+public:
+    UDPClient(std::uint16_t port, const std::string& address);
+
+    /// Sends `message` as one datagram; returns sendto's result.
+    ssize_t send_message(const std::string& message);
+};

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "CorvaneRemotePlugin.h"
+#include "DatagramReceiver.h"
+#include "HostServer.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kWait(10000);
+constexpr const char* kInfo =
+    R"({"application":{"language":"en","platform":"linux","version":"6.0"},"devices":[]})";
+
+std::vector<std::string> LaunchArguments(const std::string& port, const std::string& uuid) {
+    return {"-port", port, "-pluginUUID", uuid, "-registerEvent", "registerPlugin", "-info", kInfo};
+}
+
+std::string KeyEvent(const std::string& event, const std::string& action) {
+    return json{{"action", action},
+                {"context", "ctx-" + action},
+                {"device", "DEV1"},
+                {"event", event},
+                {"payload",
+                 {{"coordinates", {{"column", 0}, {"row", 0}}},
+                  {"isInMultiAction", false},
+                  {"settings", json::object()},
+                  {"state", 0}}}}
+        .dump();
+}
+
+/// A host and a companion on loopback, with the real executable connected to them.
+class EndToEnd : public ::testing::Test {
+protected:
+    DatagramReceiver companion{32132, 64 << 20};
+    HostServer host;
+
+    std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
+                                         ChildProcess::Options options = {}) {
+        return std::make_unique<ChildProcess>(
+            CORVANE_REMOTE_PATH, LaunchArguments(std::to_string(host.Port()), uuid), options);
+    }
+
+    std::string Datagram(const std::string& action, const char* type) {
+        return CorvaneRemotePlugin::DatagramText(action, type);
+    }
+};
+
+TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
+    auto plugin = Launch();
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"PLUGIN-UUID"})");
+
+    host.Send(KeyEvent("willAppear", "com.corvane.remote.play"));
+    host.Send(KeyEvent("keyDown", "com.corvane.remote.play"));
+    host.Send("not json at all");
+    host.Send("binary frame", websocketpp::frame::opcode::binary);
+    host.Send(R"([{"event":"keyDown","action":"array"}])");
+    host.Send(R"({"event":7,"action":"numeric-event"})");
+    host.Send(KeyEvent("keyUp", "com.corvane.remote.play"));
+    host.Send(KeyEvent("keyDown", "caf\xc3\xa9 \"quoted\""));
+
+    EXPECT_EQ(companion.Receive(kWait), Datagram("com.corvane.remote.play", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), Datagram("com.corvane.remote.play", "keyUp"));
+    EXPECT_EQ(companion.Receive(kWait), Datagram("caf\xc3\xa9 \"quoted\"", "keyDown"));
+
+    // A 4 MB frame is one more key event.
+    json big = json::parse(KeyEvent("keyDown", "big"));
+    big["payload"]["settings"]["blob"] = std::string(4 << 20, 'b');
+    host.Send(big.dump());
+    EXPECT_EQ(companion.Receive(kWait), Datagram("big", "keyDown"));
+
+    ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "host quits"));
+    EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+    EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+
+    const std::string log = plugin->Stderr();
+    EXPECT_NE(log.find("OnOpen\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("OnMessage: <private>\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("settings"), std::string::npos) << "message texts are private: " << log;
+    EXPECT_NE(log.find("Close with reason: host quits\n"), std::string::npos) << log;
+    EXPECT_EQ(plugin->Stdout(), "UDP Client created.\n");
+}
+
+TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
+    auto plugin = Launch("PLUGIN-UUID", {{}, {{"CORVANE_LOG_PRIVATE", "1"}}, false});
+    ASSERT_TRUE(host.NextMessage(kWait));
+    host.Send(KeyEvent("keyDown", "visible"));
+    EXPECT_EQ(companion.Receive(kWait), Datagram("visible", "keyDown"));
+    EXPECT_TRUE(plugin->WaitForStderr("OnMessage: " + KeyEvent("keyDown", "visible") + "\n", kWait))
+        << plugin->Stderr();
+    host.Close(websocketpp::close::status::normal, "");
+    EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+    EXPECT_NE(plugin->Stderr().find("Close with reason: \n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, FloodOfKeyEventsLosesNothing) {
+    auto plugin = Launch();
+    ASSERT_TRUE(host.NextMessage(kWait));
+    const int count = 20000;
+    auto received = std::async(std::launch::async, [&] {
+        int matched = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto datagram = companion.Receive(kWait);
+            if (!datagram) {
+                break;
+            }
+            matched += *datagram == Datagram("key" + std::to_string(i % 10), "keyDown");
+        }
+        return matched;
+    });
+    for (int i = 0; i < count; ++i) {
+        host.Send(KeyEvent("keyDown", "key" + std::to_string(i % 10)));
+    }
+    EXPECT_EQ(received.get(), count);
+    host.Close(websocketpp::close::status::normal, "done");
+    EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+}
+
+TEST_F(EndToEnd, InvalidUtf8UuidClosesTheConnectionAndExitsZero) {
+    auto plugin = Launch("bad\xff uuid");
+    EXPECT_TRUE(host.WaitForDisconnect(kWait));
+    EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+    EXPECT_NE(plugin->Stderr().find("Registration could not be serialized"), std::string::npos)
+        << plugin->Stderr();
+}
+
+// Runs without a host of its own: nothing must wait for a connection that never comes.
+TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
+    std::uint16_t closedPort = 0;
+    {
+        DatagramReceiver probe(0);  // a port number that was just free
+        closedPort = probe.Port();
+    }
+    const struct {
+        std::string port;
+        std::string logLine;
+    } cases[] = {
+        {std::to_string(closedPort), "Failed with reason: "},
+        {"70000", "Connect initialization error: invalid uri\n"},
+        {"-5", "Connect initialization error: invalid uri\n"},
+        {"99999999999999", "Connect initialization error: invalid uri\n"},
+    };
+    for (const auto& attempt : cases) {
+        SCOPED_TRACE(attempt.port);
+        ChildProcess plugin(CORVANE_REMOTE_PATH, LaunchArguments(attempt.port, "U"));
+        EXPECT_EQ(plugin.WaitForExit(kWait), 0);
+        EXPECT_NE(plugin.Stderr().find(attempt.logLine), std::string::npos) << plugin.Stderr();
+    }
+}
+
+TEST(EndToEndWithoutHost, RejectedCommandLineLogsOnlyItsFirstMessage) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string log;
+    } cases[] = {
+        {{"-port", "1"}, "Invalid number of parameters 3 instead of 9\n"},
+        {{"-port", "", "-pluginUUID", "", "-registerEvent", "E", "-info", "{}"},
+         "Invalid port number\n"},
+        {{"-port", "1", "-pluginUUID", "U", "-registerEvent", "E", "-other", "{}"},
+         "Invalid info\n"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(line.log);
+        ChildProcess plugin(CORVANE_REMOTE_PATH, line.arguments);
+        EXPECT_EQ(plugin.WaitForExit(kWait), 1);
+        EXPECT_EQ(plugin.Stderr(), line.log);
+        EXPECT_EQ(plugin.Stdout(), "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "Common/ESDEventDispatcher.h"
+#include "support/RecordingPlugin.h"
+
+namespace {
+
+struct DispatchCase {
+    const char* name;
+    const char* message;
+    const char* call;  // empty: no handler is called
+};
+
+const DispatchCase kCases[] = {
+    {"keyDown",
+     R"({"action":"a","context":"c","device":"d","event":"keyDown","payload":{"x":1}})",
+     R"(KeyDown|a|c|{"x":1}|d)"},
+    {"keyUp", R"({"action":"a","context":"c","device":"d","event":"keyUp","payload":{}})",
+     "KeyUp|a|c|{}|d"},
+    {"willAppear", R"({"action":"a","context":"c","device":"d","event":"willAppear"})",
+     "WillAppear|a|c|null|d"},
+    {"willDisappear", R"({"action":"a","context":"c","event":"willDisappear"})",
+     "WillDisappear|a|c|null|"},
+    {"deviceDidConnect",
+     R"({"device":"d","event":"deviceDidConnect","deviceInfo":{"type":0}})",
+     R"(DeviceDidConnect|d|{"type":0})"},
+    {"deviceDidConnect without info", R"({"device":"d","event":"deviceDidConnect"})",
+     "DeviceDidConnect|d|null"},
+    {"deviceDidDisconnect", R"({"device":"d","event":"deviceDidDisconnect"})",
+     "DeviceDidDisconnect|d"},
+    {"sendToPlugin",
+     R"({"action":"a","context":"c","event":"sendToPlugin","payload":{"k":"v"}})",
+     R"(SendToPlugin|a|c|{"k":"v"}|)"},
+    {"no members but event", R"({"event":"keyDown"})", "KeyDown|||null|"},
+    {"array payload", R"({"action":"a","event":"keyDown","payload":[1]})", "KeyDown|a||null|"},
+    {"mistyped members", R"({"action":1,"context":null,"device":[],"event":"keyUp"})",
+     "KeyUp|||null|"},
+    {"numeric event", R"({"action":"a","event":5})", ""},
+    {"unknown event", R"({"action":"a","event":"titleParametersDidChange"})", ""},
+    {"event name differs in case", R"({"action":"a","event":"KeyDown"})", ""},
+    {"array message", R"([{"event":"keyDown"}])", ""},
+    {"string message", R"("keyDown")", ""},
+    {"raw UTF-8 and escapes", R"({"action":"\u00e9\"\\","event":"keyDown"})",
+     "KeyDown|\xc3\xa9\"\\||null|"},
+};
+
+TEST(ESDEventDispatcher, CallsTheHandlerTheEventNames) {
+    for (const DispatchCase& dispatch : kCases) {
+        SCOPED_TRACE(dispatch.name);
+        RecordingPlugin plugin;
+        ESDEventDispatcher::Dispatch(dispatch.message, plugin);
+        const std::vector<std::string> expected =
+            *dispatch.call == '\0' ? std::vector<std::string>{}
+                                   : std::vector<std::string>{dispatch.call};
+        EXPECT_EQ(plugin.calls, expected);
+    }
+}
+
+TEST(ESDEventDispatcher, MalformedTextRaisesTheParseError) {
+    for (const char* text : {"", "{", "not json", R"({"event":"keyDown"} extra)"}) {
+        SCOPED_TRACE(text);
+        RecordingPlugin plugin;
+        EXPECT_THROW(ESDEventDispatcher::Dispatch(text, plugin), json::parse_error);
+        EXPECT_TRUE(plugin.calls.empty());
+    }
+}
+
+TEST(ESDEventDispatcher, HandlerErrorsReachTheCaller) {
+    RecordingPlugin plugin;
+    EXPECT_THROW(ESDEventDispatcher::Dispatch(R"({"action":"throw","event":"keyDown"})", plugin),
+                 std::runtime_error);
+}
+
+}  // namespace

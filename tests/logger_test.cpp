@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "Common/Logger.h"
+#include "Common/SystemLog.h"
+#include "CorvaneConfig.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+/// A pipe standing in for standard error; the test decides when it is read.
+class LogPipe {
+public:
+    LogPipe() {
+        EXPECT_EQ(pipe(mEnds), 0);
+        fcntl(mEnds[0], F_SETFL, O_NONBLOCK);
+    }
+    ~LogPipe() {
+        close(mEnds[0]);
+        close(mEnds[1]);
+    }
+    int WriteEnd() const { return mEnds[1]; }
+    std::string ReadAll() {
+        std::string text;
+        char buffer[65536];
+        ssize_t count = 0;
+        while ((count = read(mEnds[0], buffer, sizeof(buffer))) > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        return text;
+    }
+
+private:
+    int mEnds[2] = {-1, -1};
+};
+
+TEST(Logger, EveryLineEndsOnce) {
+    LogPipe pipe;
+    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+    logger.Write("OnOpen");
+    logger.Write("Close with reason: bye\n");
+    logger.Write("");
+    ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+    EXPECT_EQ(pipe.ReadAll(), "OnOpen\nClose with reason: bye\n\n");
+}
+
+TEST(Logger, PrivateTextOnlyWhenAllowed) {
+    const std::string text = R"({"settings":{"token":"secret"}})";
+    EXPECT_STREQ(Logger(-1, nullptr, false, 1024).Private(text), "<private>");
+    EXPECT_EQ(Logger(-1, nullptr, true, 1024).Private(text), text);
+}
+
+TEST(Logger, LongLineIsCut) {
+    LogPipe pipe;
+    Logger logger(pipe.WriteEnd(), nullptr, true, 1 << 20);
+    logger.Write(std::string(corvane::kLogLineLimit + 100, 'x'));
+    ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+    EXPECT_EQ(pipe.ReadAll(), std::string(corvane::kLogLineLimit, 'x') + " [truncated]\n");
+}
+
+TEST(Logger, ReaderThatDoesNotKeepUpNeverBlocksTheCaller) {
+    LogPipe pipe;  // nobody reads until the end: the pipe fills, then the queue
+    const std::size_t queueLimit = 1 << 16;
+    Logger logger(pipe.WriteEnd(), nullptr, false, queueLimit);
+    const std::string line(1000, 'k');
+    const int lineCount = 5000;  // about 5 MB, far beyond pipe and queue
+    auto writing = std::async(std::launch::async, [&] {
+        for (int i = 0; i < lineCount; ++i) {
+            logger.Write(line);
+        }
+    });
+    ASSERT_EQ(writing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_GT(logger.Dropped(), 0U);
+
+    // Once the reader catches up every queued line arrives whole.
+    std::string delivered;
+    while (!logger.Flush(milliseconds(10))) {
+        delivered += pipe.ReadAll();
+    }
+    delivered += pipe.ReadAll();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.size() % (line.size() + 1), 0U);
+    EXPECT_EQ(delivered.size() / (line.size() + 1) + logger.Dropped(),
+              static_cast<std::size_t>(lineCount));
+}
+
+TEST(Logger, ClosedDescriptorIsHarmless) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // reader gone: writes fail with EPIPE (SIGPIPE is ignored below)
+    signal(SIGPIPE, SIG_IGN);
+    Logger logger(ends[1], nullptr, false, 1024);
+    logger.Write("nobody hears this");
+    EXPECT_TRUE(logger.Flush(milliseconds(5000)));
+    close(ends[1]);
+}
+
+}  // namespace

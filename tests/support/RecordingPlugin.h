@@ -1,0 +1,53 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Common/ESDBasePlugin.h"
+
+/// A plugin that writes down every call as "Handler|arguments..." (JSON values dumped), and
+/// throws from the handler of the action "throw".
+class RecordingPlugin : public ESDBasePlugin {
+public:
+    std::vector<std::string> calls;
+
+    ESDConnectionManager* ConnectionManager() const { return mConnectionManager; }
+
+    void KeyDownForAction(const std::string& action, const std::string& context,
+                          const json& payload, const std::string& deviceID) override {
+        Record("KeyDown", action, context, payload, deviceID);
+    }
+    void KeyUpForAction(const std::string& action, const std::string& context, const json& payload,
+                        const std::string& deviceID) override {
+        Record("KeyUp", action, context, payload, deviceID);
+    }
+    void WillAppearForAction(const std::string& action, const std::string& context,
+                             const json& payload, const std::string& deviceID) override {
+        Record("WillAppear", action, context, payload, deviceID);
+    }
+    void WillDisappearForAction(const std::string& action, const std::string& context,
+                                const json& payload, const std::string& deviceID) override {
+        Record("WillDisappear", action, context, payload, deviceID);
+    }
+    void DeviceDidConnect(const std::string& deviceID, const json& deviceInfo) override {
+        calls.push_back("DeviceDidConnect|" + deviceID + "|" + deviceInfo.dump());
+    }
+    void DeviceDidDisconnect(const std::string& deviceID) override {
+        calls.push_back("DeviceDidDisconnect|" + deviceID);
+    }
+    void SendToPlugin(const std::string& action, const std::string& context, const json& payload,
+                      const std::string& deviceID) override {
+        Record("SendToPlugin", action, context, payload, deviceID);
+    }
+
+private:
+    void Record(const std::string& handler, const std::string& action, const std::string& context,
+                const json& payload, const std::string& deviceID) {
+        if (action == "throw") {
+            throw std::runtime_error("handler failed");
+        }
+        calls.push_back(handler + "|" + action + "|" + context + "|" + payload.dump() + "|" +
+                        deviceID);
+    }
+};

@@ -1,0 +1,191 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> BuildEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const auto& [name, value] : overrides) {
+            replaced = replaced || text.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!replaced) {
+            result.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : overrides) {
+        result.push_back(name + "=" + value);
+    }
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void MakePipe(int descriptors[2]) {
+    if (pipe(descriptors) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    fcntl(descriptors[0], F_SETFD, FD_CLOEXEC);
+    fcntl(descriptors[1], F_SETFD, FD_CLOEXEC);
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments)
+    : ChildProcess(path, arguments, Options{}) {}
+
+ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
+                           const Options& options) {
+    // Everything the child needs is prepared before fork: after it, only exec-safe calls.
+    std::vector<std::string> argumentTexts{path};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = Pointers(argumentTexts);
+    std::vector<std::string> environmentTexts = BuildEnvironment(options.environment);
+    std::vector<char*> envp = Pointers(environmentTexts);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (!options.inheritOutput) {
+        MakePipe(outPipe);
+        MakePipe(errPipe);
+    }
+    mPid = fork();
+    if (mPid < 0) {
+        throw std::system_error(errno, std::generic_category(), "fork");
+    }
+    if (mPid == 0) {
+        const int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, STDIN_FILENO);
+        if (!options.inheritOutput) {
+            dup2(outPipe[1], STDOUT_FILENO);
+            dup2(errPipe[1], STDERR_FILENO);
+        }
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    mOutputDone = options.inheritOutput;
+    if (!options.inheritOutput) {
+        close(outPipe[1]);
+        close(errPipe[1]);
+        mStdout = outPipe[0];
+        mStderr = errPipe[0];
+        mReader = std::thread(&ChildProcess::ReadOutput, this);
+    }
+    mReaper = std::thread(&ChildProcess::Reap, this);
+}
+
+ChildProcess::~ChildProcess() {
+    if (!WaitForExit(std::chrono::milliseconds(0))) {
+        Signal(SIGKILL);
+    }
+    mReaper.join();
+    if (mReader.joinable()) {
+        mReader.join();
+    }
+}
+
+void ChildProcess::Reap() {
+    int status = 0;
+    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStatus = result;
+    mChanged.notify_all();
+}
+
+void ChildProcess::ReadOutput() {
+    pollfd descriptors[2] = {{mStdout, POLLIN, 0}, {mStderr, POLLIN, 0}};
+    std::string* targets[2] = {&mStdoutText, &mStderrText};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        if (poll(descriptors, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (descriptors[i].fd < 0 || descriptors[i].revents == 0) {
+                continue;
+            }
+            const ssize_t count = read(descriptors[i].fd, buffer, sizeof(buffer));
+            if (count <= 0) {
+                close(descriptors[i].fd);
+                descriptors[i].fd = -1;
+                --open;
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mMutex);
+            targets[i]->append(buffer, static_cast<std::size_t>(count));
+            mChanged.notify_all();
+        }
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOutputDone = true;
+    mChanged.notify_all();
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    const bool done =
+        mChanged.wait_for(lock, limit, [this] { return mStatus.has_value() && mOutputDone; });
+    return done ? mStatus : std::nullopt;
+}
+
+void ChildProcess::Signal(int signal) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mStatus) {
+        kill(mPid, signal);
+    }
+}
+
+bool ChildProcess::WaitFor(std::string ChildProcess::*stream, const std::string& text,
+                           std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, limit,
+                             [&] { return (this->*stream).find(text) != std::string::npos; });
+}
+
+bool ChildProcess::WaitForStderr(const std::string& text, std::chrono::milliseconds limit) {
+    return WaitFor(&ChildProcess::mStderrText, text, limit);
+}
+
+bool ChildProcess::WaitForStdout(const std::string& text, std::chrono::milliseconds limit) {
+    return WaitFor(&ChildProcess::mStdoutText, text, limit);
+}
+
+std::string ChildProcess::Stdout() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStdoutText;
+}
+
+std::string ChildProcess::Stderr() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStderrText;
+}

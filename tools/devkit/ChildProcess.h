@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+/// A program started with its standard output and error captured, and waited for with a
+/// bounded time-out. Killed when the object goes away while it still runs.
+class ChildProcess {
+public:
+    struct Options {
+        std::string workingDirectory;                                  ///< empty: ours
+        std::vector<std::pair<std::string, std::string>> environment;  ///< added or replaced
+        bool inheritOutput = false;  ///< share our stdout/stderr instead of capturing them
+    };
+
+    /// Starts `path` with `arguments` (without the program name). Raises std::system_error when
+    /// the process cannot be created; a program that cannot be executed exits with 127.
+    ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
+                 const Options& options);
+    ChildProcess(const std::string& path, const std::vector<std::string>& arguments);
+    ~ChildProcess();
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return mPid; }
+
+    /// The exit status once the process has ended and its output is read, within `limit`;
+    /// 128 + signal number when a signal ended it.
+    std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+
+    /// Sends `signal` unless the process has already been reaped.
+    void Signal(int signal);
+
+    /// Waits until the captured standard error (or output) holds `text`.
+    bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit);
+    bool WaitForStdout(const std::string& text, std::chrono::milliseconds limit);
+
+    std::string Stdout() const;
+    std::string Stderr() const;
+
+private:
+    pid_t mPid = -1;
+    int mStdout = -1;
+    int mStderr = -1;
+
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::string mStdoutText;
+    std::string mStderrText;
+    std::optional<int> mStatus;
+    bool mOutputDone = false;
+    std::thread mReader;
+    std::thread mReaper;
+
+    void ReadOutput();
+    void Reap();
+    bool WaitFor(std::string ChildProcess::*stream, const std::string& text,
+                 std::chrono::milliseconds limit);
+};

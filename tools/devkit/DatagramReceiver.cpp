@@ -1,0 +1,62 @@
+#include "DatagramReceiver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
+    mDescriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (mDescriptor < 0) {
+        throw std::system_error(errno, std::generic_category(), "socket");
+    }
+    if (receiveBuffer > 0) {
+#ifdef SO_RCVBUFFORCE
+        if (setsockopt(mDescriptor, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer,
+                       sizeof(receiveBuffer)) != 0)
+#endif
+            setsockopt(mDescriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(mDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        close(mDescriptor);
+        throw std::system_error(error, std::generic_category(),
+                                "bind 127.0.0.1:" + std::to_string(port));
+    }
+    socklen_t length = sizeof(address);
+    getsockname(mDescriptor, reinterpret_cast<sockaddr*>(&address), &length);
+    mPort = ntohs(address.sin_port);
+}
+
+DatagramReceiver::~DatagramReceiver() { close(mDescriptor); }
+
+std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds limit) {
+    pollfd descriptor{mDescriptor, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int ready = poll(&descriptor, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready > 0) {
+            break;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    std::string datagram(65536, '\0');
+    const ssize_t size = recv(mDescriptor, datagram.data(), datagram.size(), 0);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    datagram.resize(static_cast<std::size_t>(size));
+    return datagram;
+}

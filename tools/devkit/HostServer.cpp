@@ -1,0 +1,114 @@
+#include "HostServer.h"
+
+#include <functional>
+
+HostServer::HostServer() {
+    mServer.clear_access_channels(websocketpp::log::alevel::all);
+    mServer.clear_error_channels(websocketpp::log::elevel::all);
+    mServer.init_asio();
+    mServer.set_open_handler([this](websocketpp::connection_hdl hdl) { OnOpen(hdl); });
+    mServer.set_close_handler([this](websocketpp::connection_hdl hdl) { OnEnd(hdl); });
+    mServer.set_fail_handler([this](websocketpp::connection_hdl hdl) { OnEnd(hdl); });
+    mServer.set_message_handler([this](websocketpp::connection_hdl, Server::message_ptr message) {
+        if (message->get_opcode() != websocketpp::frame::opcode::text) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mMessages.push_back(message->get_payload());
+        mChanged.notify_all();
+    });
+    mServer.listen(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    asio::error_code error;
+    mPort = mServer.get_local_endpoint(error).port();
+    mServer.start_accept();
+    mThread = std::thread([this] { mServer.run(); });
+}
+
+HostServer::~HostServer() {
+    mServer.stop();
+    mThread.join();
+}
+
+void HostServer::OnOpen(websocketpp::connection_hdl connection) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mConnection = connection;
+    mConnected = true;
+    mChanged.notify_all();
+}
+
+void HostServer::OnEnd(websocketpp::connection_hdl connection) {
+    Server::connection_ptr ended = mServer.get_con_from_hdl(connection);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRemoteCloseCode = ended->get_remote_close_code();
+    mDisconnected = true;
+    mChanged.notify_all();
+}
+
+bool HostServer::WaitForConnection(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, limit, [this] { return mConnected; });
+}
+
+bool HostServer::WaitForDisconnect(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, limit, [this] { return mDisconnected; });
+}
+
+std::optional<std::string> HostServer::NextMessage(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!mChanged.wait_for(lock, limit, [this] { return !mMessages.empty(); })) {
+        return std::nullopt;
+    }
+    std::string message = std::move(mMessages.front());
+    mMessages.pop_front();
+    return message;
+}
+
+bool HostServer::Send(const std::string& payload, websocketpp::frame::opcode::value opcode) {
+    websocketpp::connection_hdl connection;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        connection = mConnection;
+    }
+    websocketpp::lib::error_code error;
+    mServer.send(connection, payload, opcode, error);
+    return !error;
+}
+
+bool HostServer::Close(websocketpp::close::status::value code, const std::string& reason) {
+    websocketpp::connection_hdl connection;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        connection = mConnection;
+    }
+    websocketpp::lib::error_code error;
+    mServer.close(connection, code, reason, error);
+    return !error;
+}
+
+void HostServer::Drop(bool reset) {
+    websocketpp::connection_hdl connection;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        connection = mConnection;
+    }
+    // The socket belongs to the server's thread: close it there.
+    asio::post(mServer.get_io_service(), [this, connection, reset] {
+        websocketpp::lib::error_code error;
+        Server::connection_ptr dropped = mServer.get_con_from_hdl(connection, error);
+        if (error || !dropped) {
+            return;
+        }
+        asio::ip::tcp::socket& socket = dropped->get_raw_socket();
+        asio::error_code ignored;
+        if (reset) {
+            socket.set_option(asio::socket_base::linger(true, 0), ignored);
+        }
+        socket.close(ignored);
+    });
+}
+
+websocketpp::close::status::value HostServer::RemoteCloseCode() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRemoteCloseCode;
+}

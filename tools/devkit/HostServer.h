@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <websocketpp/config/asio_no_tls.hpp>
+#include <websocketpp/server.hpp>
+
+/// A host's WebSocket server on 127.0.0.1 (a free port), run on a thread of its own. It takes
+/// one plugin connection and queues the text messages the plugin sends.
+class HostServer {
+public:
+    using Server = websocketpp::server<websocketpp::config::asio>;
+
+    HostServer();
+    ~HostServer();
+
+    HostServer(const HostServer&) = delete;
+    HostServer& operator=(const HostServer&) = delete;
+
+    std::uint16_t Port() const { return mPort; }
+
+    /// Waits until a plugin has connected.
+    bool WaitForConnection(std::chrono::milliseconds limit);
+
+    /// Waits until the plugin's connection has ended (closed, failed or dropped).
+    bool WaitForDisconnect(std::chrono::milliseconds limit);
+
+    /// The next text message from the plugin.
+    std::optional<std::string> NextMessage(std::chrono::milliseconds limit);
+
+    /// Sends one frame to the plugin; false when there is no open connection.
+    bool Send(const std::string& payload,
+              websocketpp::frame::opcode::value opcode = websocketpp::frame::opcode::text);
+
+    /// Starts the closing handshake with `code` and `reason`.
+    bool Close(websocketpp::close::status::value code, const std::string& reason);
+
+    /// Ends the TCP connection without a closing handshake; `reset` makes it an RST.
+    void Drop(bool reset);
+
+    /// The close code the plugin sent, once the connection has closed.
+    websocketpp::close::status::value RemoteCloseCode() const;
+
+private:
+    Server mServer;
+    std::uint16_t mPort = 0;
+    std::thread mThread;
+
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    websocketpp::connection_hdl mConnection;
+    bool mConnected = false;
+    bool mDisconnected = false;
+    websocketpp::close::status::value mRemoteCloseCode = websocketpp::close::status::blank;
+    std::deque<std::string> mMessages;
+
+    void OnOpen(websocketpp::connection_hdl connection);
+    void OnEnd(websocketpp::connection_hdl connection);
+};
