@@ -17,7 +17,9 @@ namespace {
 
 const std::string kLine = "OnMessage: <private>\n";
 
-int OpenDevNull() { return open("/dev/null", O_WRONLY | O_CLOEXEC); }
+int OpenDevNull() {
+    return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
 
 // Our path: queue the line for the writer thread (standard error and the system log).
 void BM_LoggerWrite(benchmark::State& state) {

@@ -26,8 +26,8 @@ void CorvaneRemotePlugin::KeyDownForAction(const std::string& action, const std:
     mUDPClient->send_message(DatagramText(action, "keyDown"));
 }
 
-void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::string&,
-                                         const json&, const std::string&) {
+void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::string&, const json&,
+                                         const std::string&) {
     mUDPClient->send_message(DatagramText(action, "keyUp"));
 }
 

@@ -17,7 +17,9 @@ Socket::Socket(SocketType type) {
     address.sin_family = AF_INET;
 }
 
-Socket::~Socket() { close_descriptor(); }
+Socket::~Socket() {
+    close_descriptor();
+}
 
 Socket::Socket(Socket&& other) noexcept
     : descriptor(std::exchange(other.descriptor, -1)), address(other.address) {}
@@ -31,7 +33,9 @@ Socket& Socket::operator=(Socket&& other) noexcept {
     return *this;
 }
 
-void Socket::set_port(std::uint16_t port) { address.sin_port = htons(port); }
+void Socket::set_port(std::uint16_t port) {
+    address.sin_port = htons(port);
+}
 
 int Socket::set_address(const std::string& text) {
     return inet_pton(AF_INET, text.c_str(), &address.sin_addr);

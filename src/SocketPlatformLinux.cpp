@@ -4,4 +4,6 @@
 
 void SocketPlatform::DisableSigpipe(int /*descriptor*/) {}
 
-int SocketPlatform::SendFlags() { return MSG_NOSIGNAL; }
+int SocketPlatform::SendFlags() {
+    return MSG_NOSIGNAL;
+}

@@ -7,4 +7,6 @@ void SocketPlatform::DisableSigpipe(int descriptor) {
     setsockopt(descriptor, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on));
 }
 
-int SocketPlatform::SendFlags() { return 0; }
+int SocketPlatform::SendFlags() {
+    return 0;
+}

@@ -12,8 +12,7 @@ struct DispatchCase {
 };
 
 const DispatchCase kCases[] = {
-    {"keyDown",
-     R"({"action":"a","context":"c","device":"d","event":"keyDown","payload":{"x":1}})",
+    {"keyDown", R"({"action":"a","context":"c","device":"d","event":"keyDown","payload":{"x":1}})",
      R"(KeyDown|a|c|{"x":1}|d)"},
     {"keyUp", R"({"action":"a","context":"c","device":"d","event":"keyUp","payload":{}})",
      "KeyUp|a|c|{}|d"},
@@ -21,15 +20,13 @@ const DispatchCase kCases[] = {
      "WillAppear|a|c|null|d"},
     {"willDisappear", R"({"action":"a","context":"c","event":"willDisappear"})",
      "WillDisappear|a|c|null|"},
-    {"deviceDidConnect",
-     R"({"device":"d","event":"deviceDidConnect","deviceInfo":{"type":0}})",
+    {"deviceDidConnect", R"({"device":"d","event":"deviceDidConnect","deviceInfo":{"type":0}})",
      R"(DeviceDidConnect|d|{"type":0})"},
     {"deviceDidConnect without info", R"({"device":"d","event":"deviceDidConnect"})",
      "DeviceDidConnect|d|null"},
     {"deviceDidDisconnect", R"({"device":"d","event":"deviceDidDisconnect"})",
      "DeviceDidDisconnect|d"},
-    {"sendToPlugin",
-     R"({"action":"a","context":"c","event":"sendToPlugin","payload":{"k":"v"}})",
+    {"sendToPlugin", R"({"action":"a","context":"c","event":"sendToPlugin","payload":{"k":"v"}})",
      R"(SendToPlugin|a|c|{"k":"v"}|)"},
     {"no members but event", R"({"event":"keyDown"})", "KeyDown|||null|"},
     {"array payload", R"({"action":"a","event":"keyDown","payload":[1]})", "KeyDown|a||null|"},
@@ -49,9 +46,9 @@ TEST(ESDEventDispatcher, CallsTheHandlerTheEventNames) {
         SCOPED_TRACE(dispatch.name);
         RecordingPlugin plugin;
         ESDEventDispatcher::Dispatch(dispatch.message, plugin);
-        const std::vector<std::string> expected =
-            *dispatch.call == '\0' ? std::vector<std::string>{}
-                                   : std::vector<std::string>{dispatch.call};
+        const std::vector<std::string> expected = *dispatch.call == '\0'
+                                                      ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{dispatch.call};
         EXPECT_EQ(plugin.calls, expected);
     }
 }

@@ -30,8 +30,7 @@ TEST(CorvaneRemotePlugin, DatagramTextByteForByte) {
     };
     for (const auto& datagram : cases) {
         SCOPED_TRACE(datagram.name);
-        EXPECT_EQ(CorvaneRemotePlugin::DatagramText(datagram.action, datagram.type),
-                  datagram.text);
+        EXPECT_EQ(CorvaneRemotePlugin::DatagramText(datagram.action, datagram.type), datagram.text);
     }
 }
 

@@ -65,27 +65,30 @@ void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl)
     mWebsocket.send(mConnectionHandle, registration, websocketpp::frame::opcode::text, ignored);
 }
 
+namespace {
+
+// The connection behind a handler's handle; a stale handle raises the library's exception.
+ESDConnectionManager::WebsocketClient::connection_ptr ConnectionOf(
+    ESDConnectionManager::WebsocketClient* client, websocketpp::connection_hdl connectionHandle) {
+    if (client == nullptr) {
+        return nullptr;
+    }
+    return client->get_con_from_hdl(std::move(connectionHandle));
+}
+
+}  // namespace
+
 void ESDConnectionManager::OnFail(WebsocketClient* client,
                                   websocketpp::connection_hdl connectionHandle) {
-    std::string reason;
-    if (client != nullptr) {
-        WebsocketClient::connection_ptr connection = client->get_con_from_hdl(connectionHandle);
-        if (connection) {
-            reason = connection->get_ec().message();
-        }
-    }
+    const auto connection = ConnectionOf(client, std::move(connectionHandle));
+    const std::string reason = connection ? connection->get_ec().message() : "";
     Logger::Log("Failed with reason: %s\n", reason.c_str());
 }
 
 void ESDConnectionManager::OnClose(WebsocketClient* client,
                                    websocketpp::connection_hdl connectionHandle) {
-    std::string reason;
-    if (client != nullptr) {
-        WebsocketClient::connection_ptr connection = client->get_con_from_hdl(connectionHandle);
-        if (connection) {
-            reason = connection->get_remote_close_reason();
-        }
-    }
+    const auto connection = ConnectionOf(client, std::move(connectionHandle));
+    const std::string reason = connection ? connection->get_remote_close_reason() : "";
     Logger::Log("Close with reason: %s\n", reason.c_str());
 }
 

@@ -7,5 +7,6 @@ class ESDMessages {
 public:
     /// {"event":<registerEvent>,"uuid":<pluginUUID>}; raises the JSON type error for invalid
     /// UTF-8.
-    static std::string Registration(const std::string& registerEvent, const std::string& pluginUUID);
+    static std::string Registration(const std::string& registerEvent,
+                                    const std::string& pluginUUID);
 };

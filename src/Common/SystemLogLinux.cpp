@@ -18,7 +18,9 @@ constexpr const char* kLogSocketPath = "/dev/log";
 constexpr int kFacilityUserLevelNotice = 1 * 8 + 5;
 }  // namespace
 
-SystemLog::SystemLog(const char* identity) : mIdentity(identity) { Connect(); }
+SystemLog::SystemLog(const char* identity) : mIdentity(identity) {
+    Connect();
+}
 
 SystemLog::~SystemLog() {
     if (mDescriptor >= 0) {
@@ -54,8 +56,9 @@ void SystemLog::Send(std::string_view line) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%b %e %H:%M:%S", &local);
-    const int headerLength = std::snprintf(header, sizeof(header), "<%d>%s %s[%d]: ",
-                                           kFacilityUserLevelNotice, stamp, mIdentity, getpid());
+    const int headerLength =
+        std::snprintf(header, sizeof(header), "<%d>%s %s[%d]: ", kFacilityUserLevelNotice, stamp,
+                      mIdentity, getpid());
     std::string datagram(header, static_cast<std::size_t>(headerLength));
     datagram.append(line);
     if (send(mDescriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) {

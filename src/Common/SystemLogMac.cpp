@@ -10,7 +10,9 @@ SystemLog::SystemLog(const char* identity) : mIdentity(identity) {}
 
 SystemLog::~SystemLog() = default;
 
-bool SystemLog::Connect() { return true; }
+bool SystemLog::Connect() {
+    return true;
+}
 
 void SystemLog::Send(std::string_view line) {
     const std::string text(line);

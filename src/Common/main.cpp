@@ -21,9 +21,8 @@ int RunPlugin(int argc, const char* argv[]) {
     auto* plugin = new CorvaneRemotePlugin();
     const std::string language = LaunchArguments::LanguageFromInfo(arguments.info);
     (void)language;
-    auto* connectionManager =
-        new ESDConnectionManager(arguments.port, arguments.pluginUUID, arguments.registerEvent,
-                                 arguments.info, plugin);
+    auto* connectionManager = new ESDConnectionManager(
+        arguments.port, arguments.pluginUUID, arguments.registerEvent, arguments.info, plugin);
     connectionManager->Run();
     return 0;
 }

@@ -36,7 +36,9 @@ DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
     mPort = ntohs(address.sin_port);
 }
 
-DatagramReceiver::~DatagramReceiver() { close(mDescriptor); }
+DatagramReceiver::~DatagramReceiver() {
+    close(mDescriptor);
+}
 
 std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds limit) {
     pollfd descriptor{mDescriptor, POLLIN, 0};
@@ -44,7 +46,8 @@ std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds l
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        const int ready = poll(&descriptor, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        const int ready =
+            poll(&descriptor, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (ready > 0) {
             break;
         }

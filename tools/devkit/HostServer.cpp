@@ -64,34 +64,27 @@ std::optional<std::string> HostServer::NextMessage(std::chrono::milliseconds lim
     return message;
 }
 
+websocketpp::connection_hdl HostServer::CurrentConnection() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mConnection;
+}
+
 bool HostServer::Send(const std::string& payload, websocketpp::frame::opcode::value opcode) {
-    websocketpp::connection_hdl connection;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        connection = mConnection;
-    }
+    const websocketpp::connection_hdl connection = CurrentConnection();
     websocketpp::lib::error_code error;
     mServer.send(connection, payload, opcode, error);
     return !error;
 }
 
 bool HostServer::Close(websocketpp::close::status::value code, const std::string& reason) {
-    websocketpp::connection_hdl connection;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        connection = mConnection;
-    }
+    const websocketpp::connection_hdl connection = CurrentConnection();
     websocketpp::lib::error_code error;
     mServer.close(connection, code, reason, error);
     return !error;
 }
 
 void HostServer::Drop(bool reset) {
-    websocketpp::connection_hdl connection;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        connection = mConnection;
-    }
+    const websocketpp::connection_hdl connection = CurrentConnection();
     // The socket belongs to the server's thread: close it there.
     asio::post(mServer.get_io_service(), [this, connection, reset] {
         websocketpp::lib::error_code error;

@@ -61,6 +61,7 @@ private:
     websocketpp::close::status::value mRemoteCloseCode = websocketpp::close::status::blank;
     std::deque<std::string> mMessages;
 
+    websocketpp::connection_hdl CurrentConnection() const;
     void OnOpen(websocketpp::connection_hdl connection);
     void OnEnd(websocketpp::connection_hdl connection);
 };
