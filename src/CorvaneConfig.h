@@ -15,6 +15,9 @@ inline constexpr const char* kHostUriPrefix = "ws://127.0.0.1:";
 /// The user-interface language when the host's info record names none.
 inline constexpr const char* kDefaultLanguage = "en";
 
+/// JSON nested deeper than this is refused: copies and printing recurse once per level.
+inline constexpr int kJsonDepthLimit = 512;
+
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";
 

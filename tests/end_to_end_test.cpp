@@ -9,31 +9,12 @@
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "HostServer.h"
+#include "support/HostMessages.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 constexpr milliseconds kWait(10000);
-constexpr const char* kInfo =
-    R"({"application":{"language":"en","platform":"linux","version":"6.0"},"devices":[]})";
-
-std::vector<std::string> LaunchArguments(const std::string& port, const std::string& uuid) {
-    return {"-port", port, "-pluginUUID", uuid, "-registerEvent", "registerPlugin", "-info", kInfo};
-}
-
-std::string KeyEvent(const std::string& event, const std::string& action) {
-    return json{{"action", action},
-                {"context", "ctx-" + action},
-                {"device", "DEV1"},
-                {"event", event},
-                {"payload",
-                 {{"coordinates", {{"column", 0}, {"row", 0}}},
-                  {"isInMultiAction", false},
-                  {"settings", json::object()},
-                  {"state", 0}}}}
-        .dump();
-}
-
 /// A host and a companion on loopback, with the real executable connected to them.
 class EndToEnd : public ::testing::Test {
 protected:
@@ -43,7 +24,7 @@ protected:
     std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
                                          ChildProcess::Options options = {}) {
         return std::make_unique<ChildProcess>(
-            CORVANE_REMOTE_PATH, LaunchArguments(std::to_string(host.Port()), uuid), options);
+            CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), uuid), options);
     }
 
     std::string Datagram(const std::string& action, const char* type) {
@@ -148,7 +129,7 @@ TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
     };
     for (const auto& attempt : cases) {
         SCOPED_TRACE(attempt.port);
-        ChildProcess plugin(CORVANE_REMOTE_PATH, LaunchArguments(attempt.port, "U"));
+        ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(attempt.port, "U"));
         EXPECT_EQ(plugin.WaitForExit(kWait), 0);
         EXPECT_NE(plugin.Stderr().find(attempt.logLine), std::string::npos) << plugin.Stderr();
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "Common/ESDEventDispatcher.h"
 #include "support/RecordingPlugin.h"
 
@@ -60,6 +63,15 @@ TEST(ESDEventDispatcher, MalformedTextRaisesTheParseError) {
         EXPECT_THROW(ESDEventDispatcher::Dispatch(text, plugin), json::parse_error);
         EXPECT_TRUE(plugin.calls.empty());
     }
+}
+
+TEST(ESDEventDispatcher, DeeplyNestedMessageIsRefusedWhole) {
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    RecordingPlugin plugin;
+    EXPECT_THROW(ESDEventDispatcher::Dispatch(
+                     R"({"action":"a","event":"keyDown","payload":{"x":)" + nested + "}}", plugin),
+                 std::length_error);
+    EXPECT_TRUE(plugin.calls.empty());
 }
 
 TEST(ESDEventDispatcher, HandlerErrorsReachTheCaller) {

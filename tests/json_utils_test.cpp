@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "Common/EPLJSONUtils.h"
+#include "CorvaneConfig.h"
 
 namespace {
 
@@ -45,6 +49,44 @@ TEST(EPLJSONUtils, LookupsOverValueKinds) {
 
 TEST(EPLJSONUtils, StringDefaultIsEmptyWhenNotGiven) {
     EXPECT_EQ(EPLJSONUtils::GetStringByName(json::parse(R"({"m":1})"), "m"), "");
+}
+
+// `levels` arrays inside each other, the innermost holding `inner`.
+std::string Nested(int levels, const std::string& inner = "") {
+    return std::string(static_cast<std::size_t>(levels), '[') + inner +
+           std::string(static_cast<std::size_t>(levels), ']');
+}
+
+TEST(EPLJSONUtils, ParseLimitsTheNesting) {
+    const int limit = corvane::kJsonDepthLimit;
+    const struct {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"flat object", R"({"a":1,"b":[true,null],"c":"x"})", true},
+        {"arrays at the limit", Nested(limit), true},
+        {"objects at the limit", Nested(limit - 2, R"({"a":{}})"), true},
+        {"one level too deep", Nested(limit + 1), false},
+        {"objects one level too deep", Nested(limit - 1, R"({"a":{"b":1}})"), false},
+        {"a million levels", Nested(1000000), false},
+        {"brackets inside a string do not count", "[\"" + std::string(10000, '[') + "\"]", true},
+    };
+    for (const auto& parse : cases) {
+        SCOPED_TRACE(parse.name);
+        if (parse.accepted) {
+            EXPECT_EQ(EPLJSONUtils::Parse(parse.text), json::parse(parse.text));
+        } else {
+            EXPECT_THROW(EPLJSONUtils::Parse(parse.text), std::length_error);
+        }
+    }
+}
+
+TEST(EPLJSONUtils, ParseIsStrict) {
+    for (const char* text : {"", "{", "[1,]", R"({"a":1} extra)", "\"\xff\""}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(EPLJSONUtils::Parse(text), json::parse_error);
+    }
 }
 
 }  // namespace

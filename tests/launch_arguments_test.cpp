@@ -139,4 +139,12 @@ TEST(LaunchArguments, LanguageFromInfo) {
     }
 }
 
+TEST(LaunchArguments, InfoNestedTooDeeplyKeepsTheDefault) {
+    // As long as a command-line argument may be: its copy would recurse 65,000 levels.
+    const std::string nested = std::string(65000, '[') + std::string(65000, ']');
+    EXPECT_EQ(LaunchArguments::LanguageFromInfo(R"({"application":{"language":"de","x":)" + nested +
+                                                "}}"),
+              "en");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,10 @@ using json = nlohmann::json;
 /// Tolerant member lookups: they never raise, whatever the value.
 class EPLJSONUtils {
 public:
+    /// Strict parse that also refuses values nested deeper than corvane::kJsonDepthLimit:
+    /// raises the library's parse error, or std::length_error for the nesting.
+    static json Parse(std::string_view text);
+
     /// Copies member `name` into `result` when it is an object; otherwise leaves `result` alone.
     static bool GetObjectByName(const json& source, const std::string& name, json& result);
 

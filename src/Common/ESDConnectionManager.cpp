@@ -42,11 +42,32 @@ void ESDConnectionManager::Run() {
             return;
         }
         mConnectionHandle = connection->get_handle();
+        WatchTerminationSignals();
         mWebsocket.connect(connection);
         mWebsocket.run();
     } catch (const websocketpp::exception& exception) {
         Logger::Log("Websocket threw an exception: %s\n", exception.what());
     }
+}
+
+void ESDConnectionManager::WatchTerminationSignals() {
+    // The signals are turned into an event of the loop: nothing runs inside a signal handler.
+    mSignals = std::make_unique<asio::signal_set>(mWebsocket.get_io_service(), SIGTERM, SIGINT);
+    mSignals->async_wait([this](const asio::error_code& error, int) {
+        if (error) {
+            return;  // cancelled: the connection has ended
+        }
+        websocketpp::lib::error_code closeError;
+        mWebsocket.close(mConnectionHandle, websocketpp::close::status::going_away, "", closeError);
+        if (closeError) {
+            mWebsocket.stop();  // still connecting: there is no one to say goodbye to
+        }
+    });
+}
+
+void ESDConnectionManager::StopWatchingSignals() {
+    asio::error_code ignored;
+    mSignals->cancel(ignored);  // its wait would keep the loop running
 }
 
 void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl) {
@@ -83,6 +104,7 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_ec().message() : "";
     Logger::Log("Failed with reason: %s\n", reason.c_str());
+    StopWatchingSignals();
 }
 
 void ESDConnectionManager::OnClose(WebsocketClient* client,
@@ -90,6 +112,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_remote_close_reason() : "";
     Logger::Log("Close with reason: %s\n", reason.c_str());
+    StopWatchingSignals();
 }
 
 void ESDConnectionManager::OnMessage(websocketpp::connection_hdl,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <websocketpp/client.hpp>
@@ -16,7 +17,8 @@ public:
     ESDConnectionManager(int port, const std::string& pluginUUID, const std::string& registerEvent,
                          const std::string& info, ESDBasePlugin* plugin);
 
-    /// Connects to the host and runs the event loop until the connection has ended.
+    /// Connects to the host and runs the event loop until the connection has ended. SIGTERM
+    /// and SIGINT close the connection as "going away" and so end it too.
     void Run();
 
 private:
@@ -26,6 +28,10 @@ private:
     websocketpp::connection_hdl mConnectionHandle;
     WebsocketClient mWebsocket;
     ESDBasePlugin* mPlugin;
+    std::unique_ptr<asio::signal_set> mSignals;
+
+    void WatchTerminationSignals();
+    void StopWatchingSignals();
 
     void OnOpen(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
     void OnFail(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);

@@ -4,7 +4,7 @@
 #include "ESDBasePlugin.h"
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
-    const json source = json::parse(message);
+    const json source = EPLJSONUtils::Parse(message);
     const std::string event = EPLJSONUtils::GetStringByName(source, "event");
     const std::string context = EPLJSONUtils::GetStringByName(source, "context");
     const std::string action = EPLJSONUtils::GetStringByName(source, "action");

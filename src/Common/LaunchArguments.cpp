@@ -70,7 +70,7 @@ int LaunchArguments::ParsePort(const std::string& text) {
 std::string LaunchArguments::LanguageFromInfo(const std::string& info) {
     std::string language = corvane::kDefaultLanguage;
     try {
-        const json parsed = json::parse(info);
+        const json parsed = EPLJSONUtils::Parse(info);
         json application;
         if (EPLJSONUtils::GetObjectByName(parsed, "application", application)) {
             language = EPLJSONUtils::GetStringByName(application, "language", language);

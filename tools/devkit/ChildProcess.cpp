@@ -64,10 +64,14 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     std::vector<std::string> environmentTexts = BuildEnvironment(options.environment);
     std::vector<char*> envp = Pointers(environmentTexts);
 
+    const bool captureStdout = !options.inheritOutput && !options.closeOutput;
+    const bool captureStderr = captureStdout && options.stderrDescriptor < 0;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (!options.inheritOutput) {
+    if (captureStdout) {
         MakePipe(outPipe);
+    }
+    if (captureStderr) {
         MakePipe(errPipe);
     }
     mPid = fork();
@@ -77,9 +81,12 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     if (mPid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
-        if (!options.inheritOutput) {
+        if (options.closeOutput) {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        } else if (captureStdout) {
             dup2(outPipe[1], STDOUT_FILENO);
-            dup2(errPipe[1], STDERR_FILENO);
+            dup2(captureStderr ? errPipe[1] : options.stderrDescriptor, STDERR_FILENO);
         }
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
             _exit(127);
@@ -87,12 +94,14 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    mOutputDone = options.inheritOutput;
-    if (!options.inheritOutput) {
+    mOutputDone = !captureStdout;
+    if (captureStdout) {
         close(outPipe[1]);
-        close(errPipe[1]);
         mStdout = outPipe[0];
-        mStderr = errPipe[0];
+        if (captureStderr) {
+            close(errPipe[1]);
+            mStderr = errPipe[0];
+        }
         mReader = std::thread(&ChildProcess::ReadOutput, this);
     }
     mReaper = std::thread(&ChildProcess::Reap, this);
@@ -121,7 +130,7 @@ void ChildProcess::Reap() {
 void ChildProcess::ReadOutput() {
     pollfd descriptors[2] = {{mStdout, POLLIN, 0}, {mStderr, POLLIN, 0}};
     std::string* targets[2] = {&mStdoutText, &mStderrText};
-    int open = 2;
+    int open = (mStdout >= 0 ? 1 : 0) + (mStderr >= 0 ? 1 : 0);
     char buffer[65536];
     while (open > 0) {
         if (poll(descriptors, 2, -1) < 0) {

@@ -19,6 +19,8 @@ public:
         std::string workingDirectory;                                  ///< empty: ours
         std::vector<std::pair<std::string, std::string>> environment;  ///< added or replaced
         bool inheritOutput = false;  ///< share our stdout/stderr instead of capturing them
+        bool closeOutput = false;    ///< start the child with stdout and stderr closed
+        int stderrDescriptor = -1;   ///< when set, the child's stderr instead of a capture
     };
 
     /// Starts `path` with `arguments` (without the program name). Raises std::system_error when

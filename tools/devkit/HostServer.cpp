@@ -83,16 +83,43 @@ bool HostServer::Close(websocketpp::close::status::value code, const std::string
     return !error;
 }
 
-void HostServer::Drop(bool reset) {
+void HostServer::OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action) {
     const websocketpp::connection_hdl connection = CurrentConnection();
-    // The socket belongs to the server's thread: close it there.
-    asio::post(mServer.get_io_service(), [this, connection, reset] {
+    // The socket belongs to the server's thread: use it there.
+    asio::post(mServer.get_io_service(), [this, connection, action = std::move(action)] {
         websocketpp::lib::error_code error;
-        Server::connection_ptr dropped = mServer.get_con_from_hdl(connection, error);
-        if (error || !dropped) {
-            return;
+        Server::connection_ptr current = mServer.get_con_from_hdl(connection, error);
+        if (!error && current) {
+            action(current->get_raw_socket());
         }
-        asio::ip::tcp::socket& socket = dropped->get_raw_socket();
+    });
+}
+
+void HostServer::SendUnchecked(const std::string& payload,
+                               websocketpp::frame::opcode::value opcode) {
+    std::string frame(1, static_cast<char>(0x80 | opcode));  // final frame, no mask
+    const std::uint64_t size = payload.size();
+    if (size < 126) {
+        frame.push_back(static_cast<char>(size));
+    } else if (size <= 0xFFFF) {
+        frame.push_back(126);
+        frame.push_back(static_cast<char>(size >> 8));
+        frame.push_back(static_cast<char>(size & 0xFF));
+    } else {
+        frame.push_back(127);
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
+        }
+    }
+    frame += payload;
+    OnRawSocket([frame](asio::ip::tcp::socket& socket) {
+        asio::error_code ignored;
+        asio::write(socket, asio::buffer(frame), ignored);
+    });
+}
+
+void HostServer::Drop(bool reset) {
+    OnRawSocket([reset](asio::ip::tcp::socket& socket) {
         asio::error_code ignored;
         if (reset) {
             socket.set_option(asio::socket_base::linger(true, 0), ignored);

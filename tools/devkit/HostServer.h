@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ public:
     bool Send(const std::string& payload,
               websocketpp::frame::opcode::value opcode = websocketpp::frame::opcode::text);
 
+    /// Writes one unmasked frame straight to the socket, past the library's checks: for frames
+    /// a host must not send, such as a text frame that is not UTF-8.
+    void SendUnchecked(const std::string& payload, websocketpp::frame::opcode::value opcode);
+
     /// Starts the closing handshake with `code` and `reason`.
     bool Close(websocketpp::close::status::value code, const std::string& reason);
 
@@ -62,6 +67,7 @@ private:
     std::deque<std::string> mMessages;
 
     websocketpp::connection_hdl CurrentConnection() const;
+    void OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action);
     void OnOpen(websocketpp::connection_hdl connection);
     void OnEnd(websocketpp::connection_hdl connection);
 };

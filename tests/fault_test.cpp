@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include "ChildProcess.h"
+#include "CorvaneRemotePlugin.h"
+#include "DatagramReceiver.h"
+#include "HostServer.h"
+#include "support/HostMessages.h"
+
+// The real executable against hosts, companions and log readers that misbehave. Every case
+// shows that the plugin does not crash, exits with the right status, and forwards every key
+// event that reached it before the fault.
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+namespace close_status = websocketpp::close::status;
+
+constexpr milliseconds kWait(10000);
+constexpr int kCompanionBuffer = 64 << 20;  // room for a whole flood of datagrams
+constexpr const char* kRegistration = R"({"event":"registerPlugin","uuid":"PLUGIN-UUID"})";
+
+std::string Key(int index) {
+    return "key-" + std::to_string(index);
+}
+
+std::string DatagramOf(int index) {
+    return CorvaneRemotePlugin::DatagramText(Key(index), "keyDown");
+}
+
+std::unique_ptr<DatagramReceiver> OpenCompanion() {
+    return std::make_unique<DatagramReceiver>(32132, kCompanionBuffer);
+}
+
+/// Resident memory of a process, in KiB, from /proc; -1 when it cannot be read.
+long ResidentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmRSS:") {
+            long kilobytes = -1;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return -1;
+}
+
+/// Receives the datagrams of keys first .. first + count - 1 in order; returns how many arrived
+/// as they should before the first one that did not.
+int ReceiveKeys(DatagramReceiver& companion, int first, int count) {
+    for (int index = first; index < first + count; ++index) {
+        const auto datagram = companion.Receive(kWait);
+        if (datagram != DatagramOf(index)) {
+            ADD_FAILURE() << "datagram of " << Key(index) << ": " << datagram.value_or("(none)");
+            return index - first;
+        }
+    }
+    return count;
+}
+
+/// A host on loopback, the companion on its real port, and the executable between them.
+class PluginRig {
+public:
+    std::unique_ptr<DatagramReceiver> companion = OpenCompanion();
+    HostServer host;
+    std::unique_ptr<ChildProcess> plugin;
+
+    /// Starts the plugin and waits for its registration.
+    void Launch(const ChildProcess::Options& options = {}) {
+        plugin = std::make_unique<ChildProcess>(
+            CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "PLUGIN-UUID"),
+            options);
+        EXPECT_EQ(host.NextMessage(kWait), kRegistration) << plugin->Stderr();
+    }
+
+    void SendKeys(int first, int count) {
+        for (int index = first; index < first + count; ++index) {
+            ASSERT_TRUE(host.Send(KeyEvent("keyDown", Key(index))));
+        }
+    }
+
+    void ExpectKeys(int first, int count) {
+        EXPECT_EQ(ReceiveKeys(*companion, first, count), count) << plugin->Stderr();
+    }
+
+    /// The plugin must have ended with status 0 and sent nothing more to the companion.
+    void ExpectCleanExit() {
+        EXPECT_EQ(plugin->WaitForExit(kWait), 0) << plugin->Stderr();
+        EXPECT_EQ(companion->Receive(milliseconds(0)), std::nullopt);
+    }
+
+    /// The host closes normally, and the plugin must follow.
+    void HostQuits() {
+        host.Close(close_status::normal, "");
+        ExpectCleanExit();
+    }
+
+    bool LogHas(const std::string& text) const {
+        return plugin->Stderr().find(text) != std::string::npos;
+    }
+};
+
+TEST(FaultTest, HostEndsTheConnection) {
+    const struct {
+        const char* name;
+        std::function<void(HostServer&)> fault;
+        // A closing handshake queues behind the keys; a dropped socket takes the host's unsent
+        // queue with it, so there the keys are received before the fault.
+        bool keysQueueBeforeFault;
+        const char* logLine;
+    } cases[] = {
+        {"close with a reason",
+         [](HostServer& host) { host.Close(close_status::normal, "host quits"); }, true,
+         "Close with reason: host quits\n"},
+        {"close without a reason", [](HostServer& host) { host.Close(close_status::normal, ""); },
+         true, "Close with reason: \n"},
+        {"close with an error code",
+         [](HostServer& host) { host.Close(close_status::internal_endpoint_error, "oops"); }, true,
+         "Close with reason: oops\n"},
+        {"TCP end without closing handshake", [](HostServer& host) { host.Drop(false); }, false,
+         "Close with reason: \n"},
+        {"TCP reset", [](HostServer& host) { host.Drop(true); }, false, "Close with reason: \n"},
+    };
+    for (const auto& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        PluginRig rig;
+        rig.Launch();
+        rig.SendKeys(0, 100);
+        if (!ending.keysQueueBeforeFault) {
+            rig.ExpectKeys(0, 100);
+        }
+        ending.fault(rig.host);
+        if (ending.keysQueueBeforeFault) {
+            rig.ExpectKeys(0, 100);
+        }
+        rig.ExpectCleanExit();
+        EXPECT_TRUE(rig.LogHas(ending.logLine)) << rig.plugin->Stderr();
+    }
+}
+
+/// A host in a process of its own, so that it can be killed: once the plugin has registered
+/// it streams key events "key-0", "key-1", ... and then waits to be killed.
+class ForkedHost {
+public:
+    static constexpr int kEventCount = 100000;
+
+    /// Forks: call it before the test has started any thread.
+    ForkedHost() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        }
+        mPid = fork();
+        if (mPid == 0) {
+            close(ends[0]);
+            RunHost(ends[1]);
+        }
+        close(ends[1]);
+        if (read(ends[0], &mPort, sizeof(mPort)) != sizeof(mPort)) {
+            mPort = 0;
+        }
+        close(ends[0]);
+    }
+
+    ~ForkedHost() { Kill(); }
+
+    std::uint16_t Port() const { return mPort; }
+
+    void Kill() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+    }
+
+private:
+    pid_t mPid = -1;
+    std::uint16_t mPort = 0;
+
+    [[noreturn]] static void RunHost(int portPipe) {
+        HostServer host;
+        const std::uint16_t port = host.Port();
+        if (write(portPipe, &port, sizeof(port)) == sizeof(port) && host.NextMessage(kWait)) {
+            for (int index = 0; index < kEventCount; ++index) {
+                host.Send(KeyEvent("keyDown", Key(index)));
+            }
+            host.WaitForDisconnect(kWait);
+        }
+        _exit(0);
+    }
+};
+
+TEST(FaultTest, HostKilledMidStream) {
+    auto companion = OpenCompanion();
+    ForkedHost host;
+    ASSERT_NE(host.Port(), 0);
+    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
+    const int beforeKill = 1000;
+    ASSERT_EQ(ReceiveKeys(*companion, 0, beforeKill), beforeKill) << plugin.Stderr();
+    host.Kill();
+    EXPECT_EQ(plugin.WaitForExit(kWait), 0) << plugin.Stderr();
+
+    // Whatever reached the plugin before the kill arrived whole and in order.
+    int received = beforeKill;
+    while (auto datagram = companion->Receive(milliseconds(0))) {
+        ASSERT_EQ(*datagram, DatagramOf(received));
+        ++received;
+    }
+    EXPECT_LE(received, ForkedHost::kEventCount);
+    RecordProperty("DatagramsOfTheKilledHost", std::to_string(received));
+    EXPECT_NE(plugin.Stderr().find("Close with reason: \n"), std::string::npos) << plugin.Stderr();
+}
+
+TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        PluginRig rig;
+        rig.Launch();
+        rig.SendKeys(0, 50);
+        rig.ExpectKeys(0, 50);
+        const auto signalled = steady_clock::now();
+        rig.plugin->Signal(signalNumber);
+        EXPECT_EQ(rig.plugin->WaitForExit(milliseconds(1000)), 0) << rig.plugin->Stderr();
+        EXPECT_LT(steady_clock::now() - signalled, milliseconds(1000));
+        EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
+        EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::going_away);
+        rig.ExpectCleanExit();
+    }
+}
+
+/// A TCP port whose connections are accepted and never spoken to.
+class SilentListener {
+public:
+    SilentListener() {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mListener < 0 ||
+            bind(mListener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+            listen(mListener, 8) != 0 ||
+            getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::system_error(errno, std::generic_category(), "silent listener");
+        }
+        mPort = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        close(mListener);
+        if (mAccepted >= 0) {
+            close(mAccepted);
+        }
+    }
+
+    std::uint16_t Port() const { return mPort; }
+
+    /// Waits for a client to connect and takes its connection.
+    bool WaitForConnection(milliseconds limit) {
+        pollfd listener{mListener, POLLIN, 0};
+        if (poll(&listener, 1, static_cast<int>(limit.count())) != 1) {
+            return false;
+        }
+        mAccepted = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        return mAccepted >= 0;
+    }
+
+private:
+    int mListener = -1;
+    int mAccepted = -1;
+    std::uint16_t mPort = 0;
+};
+
+TEST(FaultTest, HostThatNeverAnswersTheHandshake) {
+    SilentListener host;
+    const auto started = steady_clock::now();
+    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
+    EXPECT_TRUE(host.WaitForConnection(kWait));
+    // The library gives up after its open-handshake time-out of 5 s.
+    EXPECT_EQ(plugin.WaitForExit(milliseconds(15000)), 0) << plugin.Stderr();
+    EXPECT_GT(steady_clock::now() - started, milliseconds(4000));
+    EXPECT_NE(plugin.Stderr().find("Failed with reason: "), std::string::npos) << plugin.Stderr();
+}
+
+TEST(FaultTest, SignalDuringAHangingHandshakeEndsAtOnce) {
+    SilentListener host;
+    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
+    ASSERT_TRUE(host.WaitForConnection(kWait));
+    const auto signalled = steady_clock::now();
+    plugin.Signal(SIGTERM);
+    EXPECT_EQ(plugin.WaitForExit(milliseconds(1000)), 0) << plugin.Stderr();
+    EXPECT_LT(steady_clock::now() - signalled, milliseconds(1000));
+}
+
+/// A key event padded with settings to exactly `size` bytes.
+std::string KeyEventOfSize(const std::string& action, std::size_t size) {
+    json event = json::parse(KeyEvent("keyDown", action));
+    event["payload"]["settings"]["padding"] = "";
+    const std::size_t bare = event.dump().size();
+    event["payload"]["settings"]["padding"] = std::string(size - bare, 'p');
+    return event.dump();
+}
+
+TEST(FaultTest, FrameAtTheLibrarySizeLimitIsOneMoreEvent) {
+    const std::size_t limit = websocketpp::config::asio_client::max_message_size;
+    PluginRig rig;
+    rig.Launch();
+    const std::string frame = KeyEventOfSize(Key(0), limit);
+    ASSERT_EQ(frame.size(), limit);
+    ASSERT_TRUE(rig.host.Send(frame));
+    rig.SendKeys(1, 10);
+    rig.ExpectKeys(0, 11);
+    rig.HostQuits();
+}
+
+TEST(FaultTest, FrameAboveTheLibrarySizeLimitEndsTheConnection) {
+    const std::size_t limit = websocketpp::config::asio_client::max_message_size;
+    PluginRig rig;
+    rig.Launch();
+    rig.SendKeys(0, 10);
+    ASSERT_TRUE(rig.host.Send(KeyEventOfSize("too-big", limit + 1)));
+    rig.ExpectKeys(0, 10);
+    EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
+    EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::message_too_big);
+    rig.ExpectCleanExit();
+}
+
+TEST(FaultTest, TextFrameThatIsNotUtf8EndsTheConnection) {
+    PluginRig rig;
+    rig.Launch();
+    rig.SendKeys(0, 10);
+    rig.ExpectKeys(0, 10);  // the unchecked frame bypasses the host's send queue: let it drain
+    rig.host.SendUnchecked(R"({"action":"bad )"
+                           "\xff\xfe"
+                           R"(","event":"keyDown"})",
+                           websocketpp::frame::opcode::text);
+    EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
+    EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::invalid_payload);
+    rig.ExpectCleanExit();
+}
+
+TEST(FaultTest, DeeplyNestedJsonIsDroppedAndTheNextEventHandled) {
+    const std::size_t levels = 1000000;
+    const std::string nested = std::string(levels, '[') + std::string(levels, ']');
+    PluginRig rig;
+    rig.Launch();
+    rig.SendKeys(0, 5);
+    rig.host.Send(nested);
+    rig.host.Send(R"({"action":"deep","event":"keyDown","payload":{"settings":)" + nested + "}}");
+    rig.host.Send(R"({"action":"deep","event":"keyDown","payload":)" + nested + "}");
+    rig.SendKeys(5, 5);
+    rig.ExpectKeys(0, 10);
+    rig.HostQuits();
+}
+
+TEST(FaultTest, FloodOfKeyEventsLosesNothingAndMemoryStaysFlat) {
+    const int count = 100000;
+    const int warmUp = 10000;
+    PluginRig rig;
+    rig.Launch();
+    auto sending = std::async(std::launch::async, [&rig] { rig.SendKeys(0, count); });
+    ASSERT_EQ(ReceiveKeys(*rig.companion, 0, warmUp), warmUp);
+    const long warmKilobytes = ResidentKilobytes(rig.plugin->Pid());
+    EXPECT_EQ(ReceiveKeys(*rig.companion, warmUp, count - warmUp), count - warmUp);
+    const long finalKilobytes = ResidentKilobytes(rig.plugin->Pid());
+    sending.get();
+    ASSERT_GT(warmKilobytes, 0);
+    RecordProperty("ResidentKilobytesAfterWarmUp", std::to_string(warmKilobytes));
+    RecordProperty("ResidentKilobytesAtEnd", std::to_string(finalKilobytes));
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine by design, so resident memory grows
+    // there; its leak check covers that build.
+    EXPECT_LT(finalKilobytes - warmKilobytes, 2048)
+        << warmKilobytes << " KiB after " << warmUp << " events, " << finalKilobytes
+        << " KiB after " << count;
+#endif
+    rig.HostQuits();
+}
+
+TEST(FaultTest, CompanionThatStartsLateGetsTheLaterEvents) {
+    PluginRig rig;
+    rig.companion.reset();
+    rig.Launch({{}, {{"CORVANE_LOG_PRIVATE", "1"}}, false});
+    rig.SendKeys(0, 5);
+    // Messages are handled one after the other, and each is logged before it is handled: once
+    // the line of the one after them is there, the five keys have gone (to nobody).
+    const std::string marker = KeyEvent("willAppear", "marker");
+    rig.host.Send(marker);
+    ASSERT_TRUE(rig.plugin->WaitForStderr(marker, kWait));
+    rig.companion = OpenCompanion();
+    rig.SendKeys(5, 5);
+    rig.ExpectKeys(5, 5);
+    rig.HostQuits();
+}
+
+TEST(FaultTest, StandardErrorThatNobodyReadsNeverStopsTheEvents) {
+    const int count = 100000;
+    for (const bool readerGone : {false, true}) {
+        SCOPED_TRACE(readerGone ? "reader gone" : "pipe full");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        if (readerGone) {
+            close(ends[0]);
+        }
+        PluginRig rig;
+        ChildProcess::Options options;
+        options.stderrDescriptor = ends[1];
+        rig.Launch(options);
+        close(ends[1]);
+        auto sending = std::async(std::launch::async, [&rig] { rig.SendKeys(0, count); });
+        rig.ExpectKeys(0, count);
+        sending.get();
+        rig.HostQuits();
+        if (!readerGone) {
+            close(ends[0]);
+        }
+    }
+}
+
+TEST(FaultTest, ClosedStandardOutputAndErrorChangeNothing) {
+    PluginRig rig;
+    ChildProcess::Options options;
+    options.closeOutput = true;
+    rig.Launch(options);
+    rig.SendKeys(0, 100);
+    rig.ExpectKeys(0, 100);
+    rig.HostQuits();
+    EXPECT_EQ(rig.host.NextMessage(milliseconds(0)), std::nullopt);
+    EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::normal);
+}
+
+}  // namespace
