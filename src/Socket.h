@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -43,4 +44,18 @@ protected:
 
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();
+
+    /// Binds the socket to its stored address and port; true on success.
+    bool bind_to_address();
+
+    /// Prints `line`, a newline and flushes standard output, in one write so that lines printed
+    /// from several threads never mix.
+    static void print_line(const std::string& line);
+
+    /// The text of a receive call's result: the first `count` bytes of `buffer` up to the
+    /// first NUL among them; empty when `count` is 0 or negative (closed or failed).
+    static std::string received_text(const char* buffer, ssize_t count);
+
+    /// The IPv4 address of `peer` in dotted decimal.
+    static std::string address_text(const sockaddr_in& peer);
 };
