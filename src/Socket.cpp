@@ -49,8 +49,13 @@ void Socket::close_descriptor() {
     }
 }
 
-bool Socket::bind_to_address() {
-    return ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+int Socket::bind_reporting(const std::string& boundLine, const std::string& errorLine) {
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        print_line(errorLine);
+        return SOCKET_BIND_ERROR;
+    }
+    print_line(boundLine);
+    return SOCKET_OK;
 }
 
 void Socket::print_line(const std::string& line) {

@@ -45,8 +45,9 @@ protected:
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();
 
-    /// Binds the socket to its stored address and port; true on success.
-    bool bind_to_address();
+    /// Binds the socket to its stored address and port and prints `boundLine`, or prints
+    /// `errorLine`; SOCKET_OK or SOCKET_BIND_ERROR.
+    int bind_reporting(const std::string& boundLine, const std::string& errorLine);
 
     /// Prints `line`, a newline and flushes standard output, in one write so that lines printed
     /// from several threads never mix.

@@ -20,11 +20,9 @@ TCPServer::TCPServer(std::uint16_t port, const std::string& address) : Socket(ST
 }
 
 int TCPServer::socket_bind() {
-    if (!bind_to_address()) {
-        print_line("TCP Socket Bind error.");
+    if (bind_reporting("TCP Socket Bound.", "TCP Socket Bind error.") != SOCKET_OK) {
         return SOCKET_BIND_ERROR;
     }
-    print_line("TCP Socket Bound.");
     ::listen(descriptor, kBacklog);
     print_line("TCP Socket waiting for incoming connections...");
     sockaddr_in peer{};

@@ -11,12 +11,7 @@ UDPServer::UDPServer(std::uint16_t port, const std::string& address) : Socket(DA
 }
 
 int UDPServer::socket_bind() {
-    if (!bind_to_address()) {
-        print_line("UDP Bind error.");
-        return SOCKET_BIND_ERROR;
-    }
-    print_line("UDP Socket Bound.");
-    return SOCKET_OK;
+    return bind_reporting("UDP Socket Bound.", "UDP Bind error.");
 }
 
 void UDPServer::listen() {
