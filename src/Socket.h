@@ -36,7 +36,7 @@ public:
     void set_port(std::uint16_t port);
 
     /// Stores a dotted IPv4 address; other text leaves 0.0.0.0. Returns inet_pton's result.
-    int set_address(const std::string& address);
+    int set_address(const std::string& text);
 
 protected:
     int descriptor = -1;
