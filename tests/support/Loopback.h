@@ -1,6 +1,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -52,10 +53,11 @@ inline sockaddr_in LoopbackAddress(std::uint16_t port) {
 }
 
 inline Descriptor NewSocket(int type) {
-    Descriptor socket(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
+    Descriptor socket(::socket(AF_INET, type, 0));
     if (socket.Get() < 0) {
         throw std::system_error(errno, std::generic_category(), "socket");
     }
+    fcntl(socket.Get(), F_SETFD, FD_CLOEXEC);  // not inherited by the programs tests start
     return socket;
 }
 

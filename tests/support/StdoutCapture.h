@@ -19,9 +19,10 @@ class StdoutCapture {
 public:
     StdoutCapture() {
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe2 failed");
+        if (pipe(ends) != 0) {
+            throw std::runtime_error("pipe failed");
         }
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
         Flush();
         mSaved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         dup2(ends[1], STDOUT_FILENO);
