@@ -58,15 +58,12 @@ static_assert(!std::is_copy_constructible_v<TCPServer> && std::is_move_construct
 
 TEST(TCPClient, NothingListening) {
     const std::uint16_t port = FreePort(SOCK_STREAM);
-    StdoutCapture capture;
-    int status = 0;
-    {
+    const CapturedCall call = CaptureCall([port] {
         TCPClient client(port, "127.0.0.1");
-        status = client.make_connection();
-    }
-    const std::string output = capture.Finish();
-    EXPECT_EQ(status, SOCKET_CONNECT_ERROR);
-    EXPECT_EQ(output, "TCP client created.\nConnecting\nConnection error\n");
+        return client.make_connection();
+    });
+    EXPECT_EQ(call.result, SOCKET_CONNECT_ERROR);
+    EXPECT_EQ(call.output, "TCP client created.\nConnecting\nConnection error\n");
 }
 
 TEST(TCPClient, OneMessageEachWayWithTCPServer) {

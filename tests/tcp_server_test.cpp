@@ -23,15 +23,12 @@ constexpr const char* kReply = "Your message has been received client\n";
 
 TEST(TCPServer, BindOnAPortInUse) {
     const Descriptor holder = Listener();
-    StdoutCapture capture;
-    int status = 0;
-    {
+    const CapturedCall call = CaptureCall([&holder] {
         TCPServer server(LocalPort(holder.Get()), "127.0.0.1");
-        status = server.socket_bind();
-    }
-    const std::string output = capture.Finish();
-    EXPECT_EQ(status, SOCKET_BIND_ERROR);
-    EXPECT_EQ(output, "TCP Server created.\nTCP Socket Bind error.\n");
+        return server.socket_bind();
+    });
+    EXPECT_EQ(call.result, SOCKET_BIND_ERROR);
+    EXPECT_EQ(call.output, "TCP Server created.\nTCP Socket Bind error.\n");
 }
 
 // One connection, one message, one answer; then both of the server's sockets are closed, each

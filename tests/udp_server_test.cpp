@@ -34,15 +34,12 @@ std::string SenderLine(const Descriptor& from) {
 
 TEST(UDPServer, BindOnAPortInUse) {
     DatagramReceiver holder(0);
-    StdoutCapture capture;
-    int status = 0;
-    {
+    const CapturedCall call = CaptureCall([&holder] {
         UDPServer server(holder.Port(), "127.0.0.1");
-        status = server.socket_bind();
-    }
-    const std::string output = capture.Finish();
-    EXPECT_EQ(status, SOCKET_BIND_ERROR);
-    EXPECT_EQ(output, "UDP Server created.\nUDP Bind error.\n");
+        return server.socket_bind();
+    });
+    EXPECT_EQ(call.result, SOCKET_BIND_ERROR);
+    EXPECT_EQ(call.output, "UDP Server created.\nUDP Bind error.\n");
 }
 
 // The port is held exactly as long as the object owning the descriptor lives.
