@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Common/ESDUtilities.h"
 #include "HostEvents.h"
 
 using nlohmann::json;
@@ -13,7 +14,7 @@ namespace {
 
 const std::string kFolderExtension = ".sdPlugin";
 
-bool IsPluginFolderName(const std::string& name) {
+bool HasPluginFolderExtension(const std::string& name) {
     return name.size() >= kFolderExtension.size() &&
            name.compare(name.size() - kFolderExtension.size(), std::string::npos,
                         kFolderExtension) == 0;
@@ -22,23 +23,14 @@ bool IsPluginFolderName(const std::string& name) {
 }  // namespace
 
 std::string PluginLaunch::PluginFolder(const std::string& executablePath) {
-    const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
-    for (std::filesystem::path candidate = folder; !candidate.empty();
-         candidate = candidate.parent_path()) {
-        if (IsPluginFolderName(candidate.filename().string())) {
-            return candidate.string();
-        }
-        if (candidate == candidate.parent_path()) {
-            break;  // the root is its own parent
-        }
-    }
-    return folder.string();
+    const std::string folder = ESDUtilities::FindPluginFolder(executablePath);
+    return folder.empty() ? ESDUtilities::GetFolderPath(executablePath) : folder;
 }
 
 std::pair<std::string, std::string> PluginLaunch::PluginIdentity(const std::string& folder,
                                                                  const std::string& manifest) {
     std::string uuid = std::filesystem::path(folder).filename().string();
-    if (IsPluginFolderName(uuid)) {
+    if (HasPluginFolderExtension(uuid)) {
         uuid.resize(uuid.size() - kFolderExtension.size());
     }
     const json parsed = json::parse(manifest, nullptr, false);

@@ -25,8 +25,8 @@ public:
         std::string deviceID;         ///< the one device connected
     };
 
-    /// The plugin folder of an executable: its nearest ancestor folder named "*.sdPlugin", or,
-    /// when there is none, the folder holding it.
+    /// The plugin folder of an executable, found as the plugin finds it, or, when it sits in
+    /// none, the folder holding it.
     static std::string PluginFolder(const std::string& executablePath);
 
     /// The plugin's identifier and version: the folder name without ".sdPlugin", and the

@@ -1,6 +1,7 @@
 #include "ScriptParser.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -44,7 +45,7 @@ std::pair<std::string, std::string> SplitWord(const std::string& text) {
     return {text.substr(start, end - start), rest == std::string::npos ? "" : text.substr(rest)};
 }
 
-std::vector<std::string> Words(std::string text) {
+std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
     for (auto [word, rest] = SplitWord(text); !word.empty();
          std::tie(word, rest) = SplitWord(rest)) {
@@ -230,6 +231,7 @@ std::vector<std::string> ScriptParser::PressScript(const std::vector<std::string
         return action + " key-" + std::to_string(position + 1);
     };
     std::vector<std::string> script;
+    script.reserve(2 * keys.size() + 4 * actions.size());
     for (const std::string& action : keys) {
         script.push_back("appear " + key(action));
     }
