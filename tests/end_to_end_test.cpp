@@ -68,7 +68,7 @@ TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
 }
 
 TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
-    auto plugin = Launch("PLUGIN-UUID", {{}, {{"CORVANE_LOG_PRIVATE", "1"}}, false});
+    auto plugin = Launch("PLUGIN-UUID", {{}, {{"CORVANE_LOG_PRIVATE", "1"}}, false, {}});
     ASSERT_TRUE(host.NextMessage(kWait));
     host.Send(KeyEvent("keyDown", "visible"));
     EXPECT_EQ(companion.Receive(kWait), Datagram("visible", "keyDown"));

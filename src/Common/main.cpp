@@ -8,6 +8,7 @@
 #include "../CorvaneConfig.h"
 #include "../CorvaneRemotePlugin.h"
 #include "ESDConnectionManager.h"
+#include "ESDLocalizer.h"
 #include "LaunchArguments.h"
 #include "Logger.h"
 
@@ -26,7 +27,7 @@ int RunPlugin(int argc, const char* argv[]) {
     static ESDConnectionManager* connectionManager = nullptr;
     plugin = new CorvaneRemotePlugin();
     const std::string language = LaunchArguments::LanguageFromInfo(arguments.info);
-    (void)language;
+    ESDLocalizer::Initialize(language);
     connectionManager = new ESDConnectionManager(arguments.port, arguments.pluginUUID,
                                                  arguments.registerEvent, arguments.info, plugin);
     connectionManager->Run();

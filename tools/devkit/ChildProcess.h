@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,10 +16,16 @@
 /// bounded time-out. Killed when the object goes away while it still runs.
 class ChildProcess {
 public:
+    enum class Stream { Output, Error };
+    /// Sees one line of captured output, without its line feed.
+    using LineHandler = std::function<void(Stream stream, const std::string& line)>;
+
     struct Options {
         std::string workingDirectory;                                  ///< empty: ours
         std::vector<std::pair<std::string, std::string>> environment;  ///< added or replaced
         bool inheritOutput = false;  ///< share our stdout/stderr instead of capturing them
+        LineHandler onLine;          ///< called on the reader thread as lines arrive (and a last
+                                     ///< unterminated one at the end)
         bool closeOutput = false;    ///< start the child with stdout and stderr closed
         int stderrDescriptor = -1;   ///< when set, the child's stderr instead of a capture
     };
@@ -62,8 +69,10 @@ private:
     bool mOutputDone = false;
     std::thread mReader;
     std::thread mReaper;
+    LineHandler mOnLine;
 
     void ReadOutput();
+    void PassLines(Stream stream, std::string& pending, bool ended);
     void Reap();
     bool WaitFor(std::string ChildProcess::*stream, const std::string& text,
                  std::chrono::milliseconds limit);
