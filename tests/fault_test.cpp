@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "DatagramReceiver.h"
 #include "HostServer.h"
 #include "support/HostMessages.h"
+#include "support/Loopback.h"
 
 // The real executable against hosts, companions and log readers that misbehave. Every case
 // shows that the plugin does not crash, exits with the right status, and forwards every key
@@ -50,6 +48,15 @@ std::string DatagramOf(int index) {
 
 std::unique_ptr<DatagramReceiver> OpenCompanion() {
     return std::make_unique<DatagramReceiver>(32132, kCompanionBuffer);
+}
+
+/// A pipe that the programs the test starts do not inherit.
+void CloseOnExecPipe(int ends[2]) {
+    if (pipe(ends) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
 }
 
 /// Resident memory of a process, in KiB, from /proc; -1 when it cannot be read.
@@ -168,9 +175,7 @@ public:
     /// Forks: call it before the test has started any thread.
     ForkedHost() {
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
-            throw std::system_error(errno, std::generic_category(), "pipe");
-        }
+        CloseOnExecPipe(ends);
         mPid = fork();
         if (mPid == 0) {
             close(ends[0]);
@@ -250,66 +255,36 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
     }
 }
 
-/// A TCP port whose connections are accepted and never spoken to.
-class SilentListener {
-public:
-    SilentListener() {
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (mListener < 0 ||
-            bind(mListener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-            listen(mListener, 8) != 0 ||
-            getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::system_error(errno, std::generic_category(), "silent listener");
-        }
-        mPort = ntohs(address.sin_port);
+/// Starts the plugin against a host that accepts its connection and never says a word.
+std::unique_ptr<ChildProcess> LaunchAgainstSilentHost(const Descriptor& host,
+                                                      std::optional<Descriptor>& accepted) {
+    auto plugin = std::make_unique<ChildProcess>(
+        CORVANE_REMOTE_PATH, PluginArguments(std::to_string(LocalPort(host.Get())), "U"));
+    if (WaitReadable(host.Get(), kWait)) {
+        accepted.emplace(accept(host.Get(), nullptr, nullptr));
     }
-    ~SilentListener() {
-        close(mListener);
-        if (mAccepted >= 0) {
-            close(mAccepted);
-        }
-    }
-
-    std::uint16_t Port() const { return mPort; }
-
-    /// Waits for a client to connect and takes its connection.
-    bool WaitForConnection(milliseconds limit) {
-        pollfd listener{mListener, POLLIN, 0};
-        if (poll(&listener, 1, static_cast<int>(limit.count())) != 1) {
-            return false;
-        }
-        mAccepted = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
-        return mAccepted >= 0;
-    }
-
-private:
-    int mListener = -1;
-    int mAccepted = -1;
-    std::uint16_t mPort = 0;
-};
+    EXPECT_TRUE(accepted) << "the plugin did not connect";
+    return plugin;
+}
 
 TEST(FaultTest, HostThatNeverAnswersTheHandshake) {
-    SilentListener host;
+    const Descriptor host = Listener();
+    std::optional<Descriptor> accepted;
     const auto started = steady_clock::now();
-    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
-    EXPECT_TRUE(host.WaitForConnection(kWait));
+    auto plugin = LaunchAgainstSilentHost(host, accepted);
     // The library gives up after its open-handshake time-out of 5 s.
-    EXPECT_EQ(plugin.WaitForExit(milliseconds(15000)), 0) << plugin.Stderr();
+    EXPECT_EQ(plugin->WaitForExit(milliseconds(15000)), 0) << plugin->Stderr();
     EXPECT_GT(steady_clock::now() - started, milliseconds(4000));
-    EXPECT_NE(plugin.Stderr().find("Failed with reason: "), std::string::npos) << plugin.Stderr();
+    EXPECT_NE(plugin->Stderr().find("Failed with reason: "), std::string::npos) << plugin->Stderr();
 }
 
 TEST(FaultTest, SignalDuringAHangingHandshakeEndsAtOnce) {
-    SilentListener host;
-    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
-    ASSERT_TRUE(host.WaitForConnection(kWait));
+    const Descriptor host = Listener();
+    std::optional<Descriptor> accepted;
+    auto plugin = LaunchAgainstSilentHost(host, accepted);
     const auto signalled = steady_clock::now();
-    plugin.Signal(SIGTERM);
-    EXPECT_EQ(plugin.WaitForExit(milliseconds(1000)), 0) << plugin.Stderr();
+    plugin->Signal(SIGTERM);
+    EXPECT_EQ(plugin->WaitForExit(milliseconds(1000)), 0) << plugin->Stderr();
     EXPECT_LT(steady_clock::now() - signalled, milliseconds(1000));
 }
 
@@ -401,7 +376,9 @@ TEST(FaultTest, FloodOfKeyEventsLosesNothingAndMemoryStaysFlat) {
 TEST(FaultTest, CompanionThatStartsLateGetsTheLaterEvents) {
     PluginRig rig;
     rig.companion.reset();
-    rig.Launch({{}, {{"CORVANE_LOG_PRIVATE", "1"}}, false});
+    ChildProcess::Options options;
+    options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};
+    rig.Launch(options);
     rig.SendKeys(0, 5);
     // Messages are handled one after the other, and each is logged before it is handled: once
     // the line of the one after them is there, the five keys have gone (to nobody).
@@ -419,7 +396,7 @@ TEST(FaultTest, StandardErrorThatNobodyReadsNeverStopsTheEvents) {
     for (const bool readerGone : {false, true}) {
         SCOPED_TRACE(readerGone ? "reader gone" : "pipe full");
         int ends[2];
-        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        CloseOnExecPipe(ends);
         if (readerGone) {
             close(ends[0]);
         }

@@ -177,7 +177,7 @@ TEST_F(HostSimRun, EachWayOfEndingTheSessionEndsThePluginCleanly) {
     } cases[] = {
         {"close host quits", "plugin log           Close with reason: host quits"},
         {"drop", "the plugin exited with status 0"},
-        {"terminate", "the plugin was ended by signal 15"},
+        {"terminate", "the plugin exited with status 0"},  // SIGTERM closes as going away
         {"", "plugin log           Close with reason: end of script"},
     };
     for (const auto& ending : cases) {
