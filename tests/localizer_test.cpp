@@ -49,6 +49,11 @@ const LoadCase kLoadCases[] = {
     {"dot", ".", {{"Name.sdPlugin/..json", kEnglish}}, "null"},
     {"dot dot", "..", {{"Name.sdPlugin/...json", kEnglish}}, "null"},
     {"NUL cuts the name", std::string("en\0.txt", 7), {{"Name.sdPlugin/en", kEnglish}}, "null"},
+    {"nested too deeply to copy",
+     "en",
+     {{"Name.sdPlugin/en.json", R"({"Localization":{"Hello":)" + std::string(100000, '[') +
+                                    std::string(100000, ']') + "}}"}},
+     "null"},
 };
 
 TEST(ESDLocalizer, LoadLocalization) {

@@ -1,6 +1,7 @@
 #include "ESDLocalizer.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "EPLJSONUtils.h"
 #include "ESDUtilities.h"
@@ -42,7 +43,9 @@ json ESDLocalizer::LoadLocalization(const std::string& pluginPath, const std::st
         if (!file.is_open()) {
             return localization;
         }
-        EPLJSONUtils::GetObjectByName(json::parse(file), "Localization", localization);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        EPLJSONUtils::GetObjectByName(EPLJSONUtils::Parse(text), "Localization", localization);
     } catch (...) {
         // A missing or broken language file leaves the texts untranslated.
     }

@@ -14,24 +14,13 @@
 #include "Common/LaunchArguments.h"
 #include "CorvaneConfig.h"
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 
 // The command line of start-up, up to where the plugin would connect: the arguments (the input
 // split at NUL bytes) through LaunchArguments, the language of the info record, the connection
 // object, the address it would connect to and the registration it would send.
 
 namespace {
-
-std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> pieces(1);
-    for (std::size_t index = 0; index < size; ++index) {
-        if (data[index] == 0) {
-            pieces.emplace_back();
-        } else {
-            pieces.back().push_back(static_cast<char>(data[index]));
-        }
-    }
-    return pieces;
-}
 
 // atoi's conversion, saturated at the limits of int.
 int ReferencePort(const std::string& text) {
