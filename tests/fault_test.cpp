@@ -317,7 +317,11 @@ TEST(FaultTest, FrameAboveTheLibrarySizeLimitEndsTheConnection) {
     ASSERT_TRUE(rig.host.Send(KeyEventOfSize("too-big", limit + 1)));
     rig.ExpectKeys(0, 10);
     EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
-    EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::message_too_big);
+    // The library sends "message too big" and drops the connection at once; the host, still
+    // writing the frame, may get the reset before it has read the close frame.
+    const auto code = rig.host.RemoteCloseCode();
+    EXPECT_TRUE(code == close_status::message_too_big || code == close_status::abnormal_close)
+        << code;
     rig.ExpectCleanExit();
 }
 
