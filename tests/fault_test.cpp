@@ -238,17 +238,34 @@ TEST(FaultTest, HostKilledMidStream) {
     EXPECT_NE(plugin.Stderr().find("Close with reason: \n"), std::string::npos) << plugin.Stderr();
 }
 
+long long MillisecondsSince(steady_clock::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+/// Sends `signal` to the plugin, which must exit with status 0 within a second; the time it
+/// took is recorded as `property`.
+void ExpectQuickExitOn(int signal, ChildProcess& plugin, const std::string& property) {
+    const auto signalled = steady_clock::now();
+    plugin.Signal(signal);
+    EXPECT_EQ(plugin.WaitForExit(milliseconds(1000)), 0) << plugin.Stderr();
+    const long long elapsed = MillisecondsSince(signalled);
+    EXPECT_LT(elapsed, 1000);
+    ::testing::Test::RecordProperty(property, std::to_string(elapsed));
+}
+
 TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
-    for (const int signalNumber : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(signalNumber));
+    const struct {
+        int number;
+        const char* name;
+    } signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}};
+    for (const auto& signal : signals) {
+        SCOPED_TRACE(signal.name);
         PluginRig rig;
         rig.Launch();
         rig.SendKeys(0, 50);
         rig.ExpectKeys(0, 50);
-        const auto signalled = steady_clock::now();
-        rig.plugin->Signal(signalNumber);
-        EXPECT_EQ(rig.plugin->WaitForExit(milliseconds(1000)), 0) << rig.plugin->Stderr();
-        EXPECT_LT(steady_clock::now() - signalled, milliseconds(1000));
+        ExpectQuickExitOn(signal.number, *rig.plugin,
+                          std::string("MillisecondsToExitAfter") + signal.name);
         EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
         EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::going_away);
         rig.ExpectCleanExit();
@@ -274,7 +291,9 @@ TEST(FaultTest, HostThatNeverAnswersTheHandshake) {
     auto plugin = LaunchAgainstSilentHost(host, accepted);
     // The library gives up after its open-handshake time-out of 5 s.
     EXPECT_EQ(plugin->WaitForExit(milliseconds(15000)), 0) << plugin->Stderr();
-    EXPECT_GT(steady_clock::now() - started, milliseconds(4000));
+    const long long elapsed = MillisecondsSince(started);
+    EXPECT_GT(elapsed, 4000);
+    RecordProperty("MillisecondsToGiveUp", std::to_string(elapsed));
     EXPECT_NE(plugin->Stderr().find("Failed with reason: "), std::string::npos) << plugin->Stderr();
 }
 
@@ -282,10 +301,7 @@ TEST(FaultTest, SignalDuringAHangingHandshakeEndsAtOnce) {
     const Descriptor host = Listener();
     std::optional<Descriptor> accepted;
     auto plugin = LaunchAgainstSilentHost(host, accepted);
-    const auto signalled = steady_clock::now();
-    plugin->Signal(SIGTERM);
-    EXPECT_EQ(plugin->WaitForExit(milliseconds(1000)), 0) << plugin->Stderr();
-    EXPECT_LT(steady_clock::now() - signalled, milliseconds(1000));
+    ExpectQuickExitOn(SIGTERM, *plugin, "MillisecondsToExitAfterTERMWhileConnecting");
 }
 
 /// A key event padded with settings to exactly `size` bytes.
