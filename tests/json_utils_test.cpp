@@ -87,6 +87,8 @@ TEST(EPLJSONUtils, ParseIsStrict) {
         SCOPED_TRACE(text);
         EXPECT_THROW(EPLJSONUtils::Parse(text), json::parse_error);
     }
+    // A number beyond double's range is no JSON value either (found by fuzzing).
+    EXPECT_THROW(EPLJSONUtils::Parse(R"({"e":8888888888888888888880e88888})"), json::out_of_range);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ using json = nlohmann::json;
 class EPLJSONUtils {
 public:
     /// Strict parse that also refuses values nested deeper than corvane::kJsonDepthLimit:
-    /// raises the library's parse error, or std::length_error for the nesting.
+    /// raises the library's error for text that is not JSON (parse_error, or out_of_range for
+    /// a number too large), std::length_error for the nesting.
     static json Parse(std::string_view text);
 
     /// Copies member `name` into `result` when it is an object; otherwise leaves `result` alone.

@@ -11,9 +11,10 @@
 #include "FuzzCheck.h"
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose
-// datagrams go to a receiver of our own. Besides what the sanitizers catch: only the parse
-// error and the nesting limit leave the dispatcher; a key event gives exactly its datagram and
-// anything else none; the shown contexts follow willAppear and willDisappear.
+// datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON
+// library's errors for text that is not JSON (a syntax error, a number too large) and the
+// nesting limit leave the dispatcher; a key event gives exactly its datagram and anything else
+// none; the shown contexts follow willAppear and willDisappear.
 
 namespace {
 
@@ -27,16 +28,16 @@ Harness& TheHarness() {
     return *harness;
 }
 
-enum class Outcome { Handled, ParseError, TooDeep };
+enum class Outcome { Handled, NotJson, TooDeep };
 
 Outcome Dispatch(const std::string& message, CorvaneRemotePlugin& plugin) {
     try {
         ESDEventDispatcher::Dispatch(message, plugin);
         return Outcome::Handled;
-    } catch (const json::parse_error&) {
-        return Outcome::ParseError;
     } catch (const std::length_error&) {
         return Outcome::TooDeep;
+    } catch (const json::exception&) {
+        return Outcome::NotJson;
     }
 }
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An independent reading, without the nesting limit (parsing and reading do not recurse).
     const json reading = json::parse(message, nullptr, false);
     FuzzCheck(
-        (outcome == Outcome::ParseError) == reading.is_discarded() || outcome == Outcome::TooDeep,
+        (outcome == Outcome::NotJson) == reading.is_discarded() || outcome == Outcome::TooDeep,
         "the dispatcher refuses exactly the text that is not JSON");
 
     const std::string event = EPLJSONUtils::GetStringByName(reading, "event");
