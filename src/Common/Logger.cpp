@@ -17,11 +17,12 @@ constexpr const char* kTruncatedMark = " [truncated]";
 }  // namespace
 
 Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
-               std::size_t queueLimit)
+               std::size_t queueLimit, std::chrono::microseconds batchDelay)
     : mDescriptor(descriptor),
       mSystemLog(std::move(systemLog)),
       mShowPrivate(showPrivate),
       mQueueLimit(queueLimit),
+      mBatchDelay(batchDelay),
       mWriter(&Logger::WriterLoop, this) {}
 
 Logger::~Logger() {
@@ -117,9 +118,12 @@ void Logger::WriterLoop() {
         if (mQueue.empty()) {
             return;
         }
+        // A key press is rarely alone: let the rest of the burst join this line, so the event
+        // loop pays for waking us once per burst. Write() does not wake us meanwhile.
+        mWriting = true;
+        mWake.wait_for(lock, mBatchDelay, [this] { return mStopping; });
         batch.clear();
         batch.swap(mQueue);
-        mWriting = true;
         lock.unlock();
         WriteBatch(batch);
         lock.lock();

@@ -64,9 +64,10 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     std::vector<std::string> environmentTexts = BuildEnvironment(options.environment);
     std::vector<char*> envp = Pointers(environmentTexts);
 
+    const bool capture = !options.inheritOutput && options.outputPath.empty();
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (!options.inheritOutput) {
+    if (capture) {
         MakePipe(outPipe);
         MakePipe(errPipe);
     }
@@ -77,9 +78,17 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     if (mPid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
-        if (!options.inheritOutput) {
+        if (capture) {
             dup2(outPipe[1], STDOUT_FILENO);
             dup2(errPipe[1], STDERR_FILENO);
+        } else if (!options.outputPath.empty()) {
+            const int file = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0) {
+                _exit(127);
+            }
+            dup2(file, STDOUT_FILENO);
+            dup2(file, STDERR_FILENO);
+            close(file);
         }
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
             _exit(127);
@@ -87,8 +96,8 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    mOutputDone = options.inheritOutput;
-    if (!options.inheritOutput) {
+    mOutputDone = !capture;
+    if (capture) {
         close(outPipe[1]);
         close(errPipe[1]);
         mStdout = outPipe[0];

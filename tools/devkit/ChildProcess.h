@@ -19,6 +19,7 @@ public:
         std::string workingDirectory;                                  ///< empty: ours
         std::vector<std::pair<std::string, std::string>> environment;  ///< added or replaced
         bool inheritOutput = false;  ///< share our stdout/stderr instead of capturing them
+        std::string outputPath;      ///< non-empty: stdout and stderr go to this file instead
     };
 
     /// Starts `path` with `arguments` (without the program name). Raises std::system_error when

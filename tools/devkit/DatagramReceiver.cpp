@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -40,7 +41,7 @@ DatagramReceiver::~DatagramReceiver() {
     close(mDescriptor);
 }
 
-std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds limit) {
+bool DatagramReceiver::WaitReadable(std::chrono::milliseconds limit) const {
     pollfd descriptor{mDescriptor, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -49,17 +50,38 @@ std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds l
         const int ready =
             poll(&descriptor, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (ready > 0) {
-            break;
+            return true;
         }
         if (ready == 0 || errno != EINTR) {
-            return std::nullopt;
+            return false;
         }
     }
-    std::string datagram(65536, '\0');
-    const ssize_t size = recv(mDescriptor, datagram.data(), datagram.size(), 0);
+}
+
+std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds limit) {
+    if (!WaitReadable(limit)) {
+        return std::nullopt;
+    }
+    char buffer[65536];
+    const ssize_t size = recv(mDescriptor, buffer, sizeof(buffer), 0);
     if (size < 0) {
         return std::nullopt;
     }
-    datagram.resize(static_cast<std::size_t>(size));
-    return datagram;
+    return std::string(buffer, static_cast<std::size_t>(size));
+}
+
+std::size_t DatagramReceiver::ReceiveBurst(std::size_t count, std::chrono::milliseconds idleLimit,
+                                           const std::function<void(std::string_view)>& each) {
+    char buffer[65536];
+    std::size_t received = 0;
+    while (received < count && WaitReadable(idleLimit)) {
+        // Take everything queued before waiting again: one poll per burst, not per datagram.
+        ssize_t size = 0;
+        while (received < count &&
+               (size = recv(mDescriptor, buffer, sizeof(buffer), MSG_DONTWAIT)) >= 0) {
+            ++received;
+            each(std::string_view(buffer, static_cast<std::size_t>(size)));
+        }
+    }
+    return received;
 }
