@@ -9,7 +9,8 @@ inline constexpr const char* kInfo =
     R"({"application":{"language":"en","platform":"linux","version":"6.0"},"devices":[]})";
 
 /// What every subject must send at registration.
-inline constexpr const char* kRegistration = R"({"event":"registerPlugin","uuid":"6A2C9F3B-BENCH"})";
+inline constexpr const char* kRegistration =
+    R"({"event":"registerPlugin","uuid":"6A2C9F3B-BENCH"})";
 
 /// A key-down as the host sends it: an action, a key, a device and the key's payload.
 inline constexpr const char* kKeyDownFrame =

@@ -8,6 +8,7 @@
 
 #include "BenchEvent.h"
 #include "Common/ESDEventDispatcher.h"
+#include "Common/ESDEventScanner.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "UDPClient.h"
@@ -44,13 +45,25 @@ void Drain(DatagramReceiver& receiver, benchmark::State& state) {
     state.ResumeTiming();
 }
 
-void BM_JsonParse(benchmark::State& state) {
+// The general way: the JSON parser builds the whole message, the lookups copy what they read.
+void BM_ParseAndLookUp(benchmark::State& state) {
     const std::string frame = bench::kKeyDownFrame;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(json::parse(frame));
+        benchmark::DoNotOptimize(ESDEventScanner::Parse(frame));
     }
 }
-BENCHMARK(BM_JsonParse);
+BENCHMARK(BM_ParseAndLookUp);
+
+// The quick reader the dispatcher uses for plain messages like this one.
+void BM_QuickRead(benchmark::State& state) {
+    const std::string frame = bench::kKeyDownFrame;
+    for (auto _ : state) {
+        ESDEventFields fields;
+        benchmark::DoNotOptimize(ESDEventScanner::Scan(frame, fields));
+        benchmark::DoNotOptimize(fields);
+    }
+}
+BENCHMARK(BM_QuickRead);
 
 void BM_ParseAndDispatch(benchmark::State& state) {
     const std::string frame = bench::kKeyDownFrame;

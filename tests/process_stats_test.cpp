@@ -51,8 +51,9 @@ TEST(ProcessStats, StatusField) {
 }
 
 TEST(ProcessStats, CountsALiveProcessAndNothingOnceReaped) {
-    ChildProcess child("/bin/sh", {"-c", "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; "
-                                         "exec sleep 30"});
+    ChildProcess child("/bin/sh", {"-c",
+                                   "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; "
+                                   "exec sleep 30"});
     // Wait (bounded) until the loop has used measurable CPU time.
     std::optional<ProcessStats::Usage> usage;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -68,10 +68,9 @@ std::size_t AwaitLogLines(const std::string& path, std::size_t expected) {
 
 std::vector<std::string> LaunchArguments(const Subject& subject, std::uint16_t port) {
     std::vector<std::string> arguments = subject.leading;
-    const std::vector<std::string> parameters = {"-port",          std::to_string(port),
-                                                 "-pluginUUID",    bench::kPluginUUID,
-                                                 "-registerEvent", bench::kRegisterEvent,
-                                                 "-info",          bench::kInfo};
+    const std::vector<std::string> parameters = {
+        "-port",          std::to_string(port),  "-pluginUUID", bench::kPluginUUID,
+        "-registerEvent", bench::kRegisterEvent, "-info",       bench::kInfo};
     arguments.insert(arguments.end(), parameters.begin(), parameters.end());
     return arguments;
 }
@@ -87,8 +86,7 @@ LoadDriver::LoadDriver(Settings settings)
     : mSettings(std::move(settings)), mCompanion(corvane::kCompanionPort, kCompanionBuffer) {}
 
 void LoadDriver::Discard() {
-    mCompanion.ReceiveBurst(static_cast<std::size_t>(-1), milliseconds(0),
-                            [](std::string_view) {});
+    mCompanion.ReceiveBurst(static_cast<std::size_t>(-1), milliseconds(0), [](std::string_view) {});
 }
 
 std::vector<double> LoadDriver::OneAtATime(HostServer& host, std::size_t count,

@@ -18,7 +18,7 @@ public:
     struct Settings {
         std::size_t warmupEvents = 1000;    ///< sent one at a time before anything is measured
         std::size_t latencySamples = 2000;  ///< frames sent one at a time, each awaited
-        std::size_t floodEvents = 50000;    ///< frames sent back to back
+        std::size_t floodEvents = 100000;   ///< frames sent back to back
         std::chrono::seconds idle{10};      ///< the idle period measured
         std::string outputFolder;           ///< where each subject's stdout and stderr go
     };

@@ -144,16 +144,18 @@ std::string ResultTable::RatiosLine() const {
     Role current = kRoleCount;
     for (const RatioGoal& goal : kRatioGoals) {
         if (goal.other != current) {
+            line += current == kRoleCount ? " " : "; ";
             current = goal.other;
-            line += (line == "ratios" ? " " : "; ") + mNames[kProduct] + "/" + mNames[current] + ":";
+            line += mNames[kProduct] + "/" + mNames[current] + ":";
+        } else {
+            line += ",";
         }
         const double ratio = Ratio(goal.other, goal.metric);
         const bool met = ratio > 0 && (goal.atMost ? ratio <= goal.bound : ratio >= goal.bound);
         char bound[32];
         std::snprintf(bound, sizeof(bound), "%s%g", goal.atMost ? "<=" : ">=", goal.bound);
         line += std::string(" ") + goal.label + " " + (ratio > 0 ? Number(ratio, 2) : "n/a") +
-                " (" + bound + (met ? " met" : " MISSED") + "),";
+                " (" + bound + (met ? " met" : " MISSED") + ")";
     }
-    line.pop_back();
     return line;
 }

@@ -22,8 +22,8 @@ int main(int argc, const char* argv[]) {
         return 1;
     }
     // The driver's plain UUID and event need no escaping; the text is the one a JSON writer makes.
-    const std::string registration =
-        R"({"event":")" + arguments.registerEvent + R"(","uuid":")" + arguments.pluginUUID + R"("})";
+    const std::string registration = R"({"event":")" + arguments.registerEvent + R"(","uuid":")" +
+                                     arguments.pluginUUID + R"("})";
     const std::string datagram = bench::kKeyDownDatagram;
     UDPClient udpClient(corvane::kCompanionPort, corvane::kCompanionAddress);
 
@@ -36,11 +36,12 @@ int main(int argc, const char* argv[]) {
         websocketpp::lib::error_code ignored;
         client.send(connectionHandle, registration, websocketpp::frame::opcode::text, ignored);
     });
-    client.set_message_handler([&](websocketpp::connection_hdl, const Client::message_ptr& message) {
-        if (message->get_opcode() == websocketpp::frame::opcode::text) {
-            udpClient.send_message(datagram);
-        }
-    });
+    client.set_message_handler(
+        [&](websocketpp::connection_hdl, const Client::message_ptr& message) {
+            if (message->get_opcode() == websocketpp::frame::opcode::text) {
+                udpClient.send_message(datagram);
+            }
+        });
     websocketpp::lib::error_code error;
     Client::connection_ptr connection =
         client.get_connection(corvane::kHostUriPrefix + std::to_string(arguments.port), error);
