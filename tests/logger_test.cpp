@@ -123,6 +123,19 @@ TEST(Logger, StoppingWritesTheBurstWithoutWaitingForIt) {
     EXPECT_EQ(pipe.ReadAll(), "last words\n");
 }
 
+TEST(Logger, AHalfFullQueueIsWrittenWithoutWaitingForTheBatch) {
+    LogPipe pipe;
+    const std::size_t queueLimit = 1 << 16;
+    Logger logger(pipe.WriteEnd(), nullptr, false, queueLimit, std::chrono::seconds(60));
+    const std::string line(1000, 'h');
+    const std::size_t lineCount = queueLimit / 2 / (line.size() + 1) + 1;  // the last one crosses
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        logger.Write(line);
+    }
+    ASSERT_TRUE(logger.Flush(milliseconds(10000)));
+    EXPECT_EQ(pipe.ReadAll().size(), lineCount * (line.size() + 1));
+}
+
 TEST(Logger, ClosedDescriptorIsHarmless) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);

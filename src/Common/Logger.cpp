@@ -88,7 +88,11 @@ void Logger::Write(std::string_view line) {
             ++mDropped;
             return;
         }
-        wake = mQueue.empty() && !mWriting;
+        // Wake the writer for the first line of a burst, and once more when the queue gets
+        // half full, so that a long burst is written before the queue overflows.
+        const std::size_t half = mQueueLimit / 2;
+        wake =
+            (mQueue.empty() && !mWriting) || (mQueue.size() < half && mQueue.size() + size >= half);
         mQueue.append(line);
         mQueue.append(mark);
         if (addLineEnd) {
@@ -121,7 +125,8 @@ void Logger::WriterLoop() {
         // A key press is rarely alone: let the rest of the burst join this line, so the event
         // loop pays for waking us once per burst. Write() does not wake us meanwhile.
         mWriting = true;
-        mWake.wait_for(lock, mBatchDelay, [this] { return mStopping; });
+        mWake.wait_for(lock, mBatchDelay,
+                       [this] { return mStopping || mQueue.size() >= mQueueLimit / 2; });
         batch.clear();
         batch.swap(mQueue);
         lock.unlock();
