@@ -15,7 +15,6 @@
 
 namespace {
 
-// Datagrams are taken off the receiving socket every so often, outside the timed part.
 constexpr int kDrainEvery = 256;
 
 /// A plugin whose handlers only keep what they were given from being optimised away.
@@ -38,11 +37,19 @@ public:
                       const std::string&) override {}
 };
 
-void Drain(DatagramReceiver& receiver, benchmark::State& state) {
-    state.PauseTiming();
-    receiver.ReceiveBurst(static_cast<std::size_t>(-1), std::chrono::milliseconds(0),
-                          [](std::string_view) {});
-    state.ResumeTiming();
+// Runs `send` once an iteration; the datagrams are taken off `receiver` outside the timing.
+template <typename Send>
+void SendLoop(benchmark::State& state, DatagramReceiver& receiver, Send send) {
+    int sent = 0;
+    for (auto _ : state) {
+        send();
+        if (++sent % kDrainEvery == 0) {
+            state.PauseTiming();
+            receiver.ReceiveBurst(static_cast<std::size_t>(-1), std::chrono::milliseconds(0),
+                                  [](std::string_view) {});
+            state.ResumeTiming();
+        }
+    }
 }
 
 // The general way: the JSON parser builds the whole message, the lookups copy what they read.
@@ -86,13 +93,7 @@ void BM_UDPSend(benchmark::State& state) {
     DatagramReceiver receiver(0, 64 << 20);
     UDPClient client(receiver.Port(), "127.0.0.1");
     const std::string datagram = bench::kKeyDownDatagram;
-    int sent = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(client.send_message(datagram));
-        if (++sent % kDrainEvery == 0) {
-            Drain(receiver, state);
-        }
-    }
+    SendLoop(state, receiver, [&] { benchmark::DoNotOptimize(client.send_message(datagram)); });
 }
 BENCHMARK(BM_UDPSend);
 
@@ -102,13 +103,7 @@ void BM_KeyDownWithoutLog(benchmark::State& state) {
     DatagramReceiver receiver(0, 64 << 20);
     CorvaneRemotePlugin plugin(receiver.Port(), "127.0.0.1");
     const std::string frame = bench::kKeyDownFrame;
-    int sent = 0;
-    for (auto _ : state) {
-        ESDEventDispatcher::Dispatch(frame, plugin);
-        if (++sent % kDrainEvery == 0) {
-            Drain(receiver, state);
-        }
-    }
+    SendLoop(state, receiver, [&] { ESDEventDispatcher::Dispatch(frame, plugin); });
 }
 BENCHMARK(BM_KeyDownWithoutLog);
 
