@@ -23,6 +23,9 @@ constexpr milliseconds kRegistrationWait(10000);
 constexpr milliseconds kDatagramWait(2000);
 // A flood ends when no datagram came for this long; what is missing by then is lost.
 constexpr milliseconds kFloodIdleLimit(5000);
+// The companion looks for datagrams this often in a flood instead of being woken for each one,
+// which would make the plugin pay for the wake-ups.
+constexpr std::chrono::microseconds kFloodNap(500);
 constexpr milliseconds kLogWait(10000);
 constexpr milliseconds kExitWait(10000);
 // Before the idle period: whatever the flood left behind (a log flush, a collection) settles.
@@ -113,15 +116,16 @@ void LoadDriver::Flood(HostServer& host, Measurement& result) {
     Clock::time_point lastArrival;
     std::size_t received = 0;
     std::thread companion([&] {
-        received = mCompanion.ReceiveBurst(count, kFloodIdleLimit, [&](std::string_view datagram) {
-            wrong += datagram == bench::kKeyDownDatagram ? 0 : 1;
-            lastArrival = Clock::now();
-        });
+        received = mCompanion.ReceiveBurst(
+            count, kFloodIdleLimit,
+            [&](std::string_view datagram) {
+                wrong += datagram == bench::kKeyDownDatagram ? 0 : 1;
+                lastArrival = Clock::now();
+            },
+            kFloodNap);
     });
     const auto start = Clock::now();
-    for (std::size_t index = 0; index < count; ++index) {
-        host.Send(bench::kKeyDownFrame);
-    }
+    host.SendBurst(bench::kKeyDownFrame, count);
     companion.join();
     result.wrongDatagrams += static_cast<double>(wrong);
     result.floodLost = static_cast<double>(count - received);

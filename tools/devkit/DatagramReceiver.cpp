@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
     mDescriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -71,16 +72,30 @@ std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds l
 }
 
 std::size_t DatagramReceiver::ReceiveBurst(std::size_t count, std::chrono::milliseconds idleLimit,
-                                           const std::function<void(std::string_view)>& each) {
+                                           const std::function<void(std::string_view)>& each,
+                                           std::chrono::microseconds nap) {
     char buffer[65536];
     std::size_t received = 0;
-    while (received < count && WaitReadable(idleLimit)) {
-        // Take everything queued before waiting again: one poll per burst, not per datagram.
+    auto lastArrival = std::chrono::steady_clock::now();
+    while (received < count) {
+        // Take everything queued before waiting again: one wait per burst, not per datagram.
+        const std::size_t before = received;
         ssize_t size = 0;
         while (received < count &&
                (size = recv(mDescriptor, buffer, sizeof(buffer), MSG_DONTWAIT)) >= 0) {
             ++received;
             each(std::string_view(buffer, static_cast<std::size_t>(size)));
+        }
+        if (received > before) {
+            lastArrival = std::chrono::steady_clock::now();
+        } else if (nap.count() == 0) {
+            if (!WaitReadable(idleLimit)) {
+                break;
+            }
+        } else if (std::chrono::steady_clock::now() - lastArrival >= idleLimit) {
+            break;
+        } else {
+            std::this_thread::sleep_for(nap);
         }
     }
     return received;

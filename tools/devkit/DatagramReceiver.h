@@ -24,9 +24,12 @@ public:
     std::optional<std::string> Receive(std::chrono::milliseconds limit);
 
     /// Receives up to `count` datagrams, handing each to `each`, and stops early when none
-    /// arrives within `idleLimit`. Returns how many arrived.
+    /// arrives within `idleLimit`. Returns how many arrived. With a non-zero `nap` it does not
+    /// wait on the socket but takes what has come every `nap`, so that senders never have to
+    /// wake it (a cost a flood of datagrams would otherwise put on the sender).
     std::size_t ReceiveBurst(std::size_t count, std::chrono::milliseconds idleLimit,
-                             const std::function<void(std::string_view)>& each);
+                             const std::function<void(std::string_view)>& each,
+                             std::chrono::microseconds nap = std::chrono::microseconds(0));
 
     std::uint16_t Port() const { return mPort; }
     int Descriptor() const { return mDescriptor; }

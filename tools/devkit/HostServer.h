@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -38,6 +39,10 @@ public:
     /// Sends one frame to the plugin; false when there is no open connection.
     bool Send(const std::string& payload,
               websocketpp::frame::opcode::value opcode = websocketpp::frame::opcode::text);
+
+    /// Sends `count` copies of a text frame back to back from the server's own thread, so they
+    /// leave in a few large writes as fast as the plugin takes them. Returns at once.
+    void SendBurst(const std::string& payload, std::size_t count);
 
     /// Starts the closing handshake with `code` and `reason`.
     bool Close(websocketpp::close::status::value code, const std::string& reason);
