@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows a key press travelling from a host to the companion.
+# Installs what is missing, builds, and shows key presses travelling from a simulated host
+# through the plugin to the companion's UDP port.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 
 ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev
-build_preset default >/dev/null
-ctest --preset default -R 'EndToEnd\.' --verbose
+echo "building the plugin and the host simulator (the first build takes a few minutes) ..." >&2
+build_preset default corvane-host-sim plugin_folder >/dev/null
+
+cat <<'TEXT'
+
+A simulated host starts the plugin from its folder, the plugin connects back and registers,
+two keys appear and each is pressed and released. Every press and release leaves the plugin
+as one datagram to UDP 127.0.0.1:32132, where the simulator listens in place of the Corvane
+application. Each line starts with the seconds since the start and who speaks:
+
+  host -> plugin        an event the host sends over the WebSocket
+  plugin -> host        a message the plugin sends back (its registration)
+  plugin -> companion   a datagram that arrived on 127.0.0.1:32132
+  plugin log            a line of the plugin's log (its standard error)
+  script                the script checking that the datagram it expects has arrived
+
+TEXT
+exec build/default/tools/corvane-host-sim --companion --script scripts/demo.sim

@@ -9,6 +9,11 @@ namespace corvane {
 inline constexpr const char* kCompanionAddress = "127.0.0.1";
 inline constexpr int kCompanionPort = 32132;
 
+/// Receive buffers of the socket toolkit: longer datagrams and messages are cut to these.
+inline constexpr std::size_t kDatagramBufferSize = 512;
+inline constexpr std::size_t kStreamMessageBufferSize = 512;
+inline constexpr std::size_t kStreamReplyBufferSize = 2000;
+
 /// The host's WebSocket server is always on the loopback interface.
 inline constexpr const char* kHostUriPrefix = "ws://127.0.0.1:";
 

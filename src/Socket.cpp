@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -45,4 +47,30 @@ void Socket::close_descriptor() {
     if (descriptor >= 0) {
         ::close(std::exchange(descriptor, -1));
     }
+}
+
+int Socket::bind_reporting(const std::string& boundLine, const std::string& errorLine) {
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        print_line(errorLine);
+        return SOCKET_BIND_ERROR;
+    }
+    print_line(boundLine);
+    return SOCKET_OK;
+}
+
+void Socket::print_line(const std::string& line) {
+    std::cout << line + '\n' << std::flush;
+}
+
+std::string Socket::received_text(const char* buffer, ssize_t count) {
+    if (count <= 0) {
+        return {};
+    }
+    return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(count)));
+}
+
+std::string Socket::address_text(const sockaddr_in& peer) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
+    return text;
 }

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,7 @@ public:
     void set_port(std::uint16_t port);
 
     /// Stores a dotted IPv4 address; other text leaves 0.0.0.0. Returns inet_pton's result.
-    int set_address(const std::string& address);
+    int set_address(const std::string& text);
 
 protected:
     int descriptor = -1;
@@ -43,4 +44,19 @@ protected:
 
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();
+
+    /// Binds the socket to its stored address and port and prints `boundLine`, or prints
+    /// `errorLine`; SOCKET_OK or SOCKET_BIND_ERROR.
+    int bind_reporting(const std::string& boundLine, const std::string& errorLine);
+
+    /// Prints `line`, a newline and flushes standard output, in one write so that lines printed
+    /// from several threads never mix.
+    static void print_line(const std::string& line);
+
+    /// The text of a receive call's result: the first `count` bytes of `buffer` up to the
+    /// first NUL among them; empty when `count` is 0 or negative (closed or failed).
+    static std::string received_text(const char* buffer, ssize_t count);
+
+    /// The IPv4 address of `peer` in dotted decimal.
+    static std::string address_text(const sockaddr_in& peer);
 };

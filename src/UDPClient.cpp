@@ -1,11 +1,9 @@
 #include "UDPClient.h"
 
-#include <iostream>
-
 UDPClient::UDPClient(std::uint16_t port, const std::string& address) : Socket(DATAGRAM) {
     set_address(address);
     set_port(port);
-    std::cout << "UDP Client created." << std::endl;
+    print_line("UDP Client created.");
 }
 
 ssize_t UDPClient::send_message(const std::string& message) {

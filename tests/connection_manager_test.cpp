@@ -40,4 +40,64 @@ TEST_F(ConnectionManagerTest, HandlerErrorsAndBinaryFramesLeaveTheConnectionWork
     EXPECT_EQ(plugin.calls, std::vector<std::string>{"KeyUp|after||null|"});
 }
 
+/// Issues commands to the host from its key-down handler, the way a plugin does.
+class CommandingPlugin : public RecordingPlugin {
+public:
+    void KeyDownForAction(const std::string& action, const std::string& context,
+                          const json& payload, const std::string& deviceID) override {
+        if (action == "all") {
+            IssueEveryCommand(*mConnectionManager, context, deviceID);
+        } else if (action == "invalid") {
+            mConnectionManager->SetTitle("\xff", context, 0);
+        }
+        RecordingPlugin::KeyDownForAction(action, context, payload, deviceID);
+    }
+
+    static void IssueEveryCommand(ESDConnectionManager& manager, const std::string& context,
+                                  const std::string& deviceID) {
+        manager.SetTitle("T", context, 1);
+        manager.SetImage("AAAA", context, 0);
+        manager.ShowAlertForContext(context);
+        manager.ShowOKForContext(context);
+        manager.SetSettings({{"k", 1}}, context);
+        manager.SetState(2, context);
+        manager.SendToPropertyInspector("act", context, {{"p", true}});
+        manager.SwitchToProfile("", "ignored");
+        manager.SwitchToProfile(deviceID, "Main");
+        manager.LogMessage("");
+        manager.LogMessage("done");
+    }
+};
+
+TEST_F(ConnectionManagerTest, CommandsFromAHandlerReachTheHostAsTextFrames) {
+    CommandingPlugin commanding;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &commanding);
+    // No connection yet: every command is dropped without an error.
+    CommandingPlugin::IssueEveryCommand(manager, "early", "DEV0");
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+
+    host.Send(R"({"action":"invalid","context":"c","event":"keyDown"})");
+    host.Send(R"({"action":"all","context":"c","device":"DEV1","event":"keyDown"})");
+    const std::string expected[] = {
+        R"({"context":"c","event":"setTitle","payload":{"target":1,"title":"T"}})",
+        R"({"context":"c","event":"setImage","payload":{"image":"data:image/png;base64,AAAA","target":0}})",
+        R"({"context":"c","event":"showAlert"})",
+        R"({"context":"c","event":"showOk"})",
+        R"({"context":"c","event":"setSettings","payload":{"k":1}})",
+        R"({"context":"c","event":"setState","payload":{"state":2}})",
+        R"({"action":"act","context":"c","event":"sendToPropertyInspector","payload":{"p":true}})",
+        R"({"context":"U","device":"DEV1","event":"switchToProfile","payload":{"profile":"Main"}})",
+        R"({"event":"logMessage","payload":{"message":"done"}})",
+    };
+    for (const std::string& text : expected) {
+        EXPECT_EQ(host.NextMessage(kWait), text);
+    }
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+    // The invalid title raised out of its handler before it was recorded; the next key went on.
+    EXPECT_EQ(commanding.calls, std::vector<std::string>{"KeyDown|all|c|null|DEV1"});
+}
+
 }  // namespace

@@ -62,8 +62,7 @@ void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl)
         mWebsocket.close(mConnectionHandle, websocketpp::close::status::normal, "", ignored);
         return;
     }
-    websocketpp::lib::error_code ignored;
-    mWebsocket.send(mConnectionHandle, registration, websocketpp::frame::opcode::text, ignored);
+    SendText(registration);
     QuietIdleTimer();
 }
 
@@ -114,4 +113,54 @@ void ESDConnectionManager::OnMessage(websocketpp::connection_hdl,
     } catch (...) {
         // One bad message must not end the connection; the next one is handled normally.
     }
+}
+
+void ESDConnectionManager::SendText(const std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    // Nothing waits for the host: a command on a connection that is not open is dropped.
+    websocketpp::lib::error_code ignored;
+    mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, ignored);
+}
+
+void ESDConnectionManager::SetTitle(const std::string& title, const std::string& context,
+                                    int target) {
+    SendText(ESDMessages::SetTitle(title, context, target));
+}
+
+void ESDConnectionManager::SetImage(const std::string& imageData, const std::string& context,
+                                    int target) {
+    SendText(ESDMessages::SetImage(imageData, context, target));
+}
+
+void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
+    SendText(ESDMessages::ShowAlert(context));
+}
+
+void ESDConnectionManager::ShowOKForContext(const std::string& context) {
+    SendText(ESDMessages::ShowOk(context));
+}
+
+void ESDConnectionManager::SetSettings(const nlohmann::json& settings, const std::string& context) {
+    SendText(ESDMessages::SetSettings(settings, context));
+}
+
+void ESDConnectionManager::SetState(int state, const std::string& context) {
+    SendText(ESDMessages::SetState(state, context));
+}
+
+void ESDConnectionManager::SendToPropertyInspector(const std::string& action,
+                                                   const std::string& context,
+                                                   const nlohmann::json& payload) {
+    SendText(ESDMessages::SendToPropertyInspector(action, context, payload));
+}
+
+void ESDConnectionManager::SwitchToProfile(const std::string& deviceID,
+                                           const std::string& profileName) {
+    SendText(ESDMessages::SwitchToProfile(mPluginUUID, deviceID, profileName));
+}
+
+void ESDConnectionManager::LogMessage(const std::string& message) {
+    SendText(ESDMessages::LogMessage(message));
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
@@ -19,6 +20,38 @@ public:
     /// Connects to the host and runs the event loop until the connection has ended.
     void Run();
 
+    // Commands to the host. Each sends one text frame and waits for no answer; before the
+    // connection is open or after it has ended, they are dropped. A string that is not valid
+    // UTF-8 raises the JSON library's type error and sends nothing.
+
+    /// Shows `title` on the key `context`; `target` is passed through to the host.
+    void SetTitle(const std::string& title, const std::string& context, int target);
+
+    /// Shows `imageData` (base64 PNG, with or without its data-URL prefix) on the key `context`.
+    void SetImage(const std::string& imageData, const std::string& context, int target);
+
+    /// Has the host show an alert sign on the key `context`.
+    void ShowAlertForContext(const std::string& context);
+
+    /// Has the host show an OK sign on the key `context`.
+    void ShowOKForContext(const std::string& context);
+
+    /// Stores `settings` as the settings of the key `context`.
+    void SetSettings(const nlohmann::json& settings, const std::string& context);
+
+    /// Puts the key `context` into `state`.
+    void SetState(int state, const std::string& context);
+
+    /// Sends `payload` to the property inspector of the key `context`.
+    void SendToPropertyInspector(const std::string& action, const std::string& context,
+                                 const nlohmann::json& payload);
+
+    /// Switches `deviceID` to the profile `profileName`; an empty device ID sends nothing.
+    void SwitchToProfile(const std::string& deviceID, const std::string& profileName);
+
+    /// Writes `message` to the host's log; an empty message sends nothing.
+    void LogMessage(const std::string& message);
+
 private:
     int mPort;
     std::string mPluginUUID;
@@ -34,4 +67,8 @@ private:
     void OnClose(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
     void OnMessage(websocketpp::connection_hdl connectionHandle,
                    const WebsocketClient::message_ptr& message);
+
+    /// Sends `text` as one text frame on the connection; "" sends nothing, send errors are
+    /// ignored.
+    void SendText(const std::string& text);
 };

@@ -1,11 +1,82 @@
 #include "ESDMessages.h"
 
-#include <nlohmann/json.hpp>
+namespace {
+
+constexpr const char* kImagePrefix = "data:image/png;base64,";
+
+std::string KeyCommand(const char* event, const std::string& context) {
+    return json{{"event", event}, {"context", context}}.dump();
+}
+
+std::string KeyCommand(const char* event, const std::string& context, const json& payload) {
+    return json{{"event", event}, {"context", context}, {"payload", payload}}.dump();
+}
+
+std::string ImageText(const std::string& imageData) {
+    const std::string prefix = kImagePrefix;
+    if (imageData.empty() || imageData.compare(0, prefix.size(), prefix) == 0) {
+        return imageData;
+    }
+    return prefix + imageData;
+}
+
+}  // namespace
 
 std::string ESDMessages::Registration(const std::string& registerEvent,
                                       const std::string& pluginUUID) {
-    nlohmann::json message;
-    message["event"] = registerEvent;
-    message["uuid"] = pluginUUID;
+    return json{{"event", registerEvent}, {"uuid", pluginUUID}}.dump();
+}
+
+std::string ESDMessages::SetTitle(const std::string& title, const std::string& context,
+                                  int target) {
+    return KeyCommand("setTitle", context, {{"title", title}, {"target", target}});
+}
+
+std::string ESDMessages::SetImage(const std::string& imageData, const std::string& context,
+                                  int target) {
+    return KeyCommand("setImage", context, {{"image", ImageText(imageData)}, {"target", target}});
+}
+
+std::string ESDMessages::ShowAlert(const std::string& context) {
+    return KeyCommand("showAlert", context);
+}
+
+std::string ESDMessages::ShowOk(const std::string& context) {
+    return KeyCommand("showOk", context);
+}
+
+std::string ESDMessages::SetSettings(const json& settings, const std::string& context) {
+    return KeyCommand("setSettings", context, settings);
+}
+
+std::string ESDMessages::SetState(int state, const std::string& context) {
+    return KeyCommand("setState", context, {{"state", state}});
+}
+
+std::string ESDMessages::SendToPropertyInspector(const std::string& action,
+                                                 const std::string& context, const json& payload) {
+    return json{{"event", "sendToPropertyInspector"},
+                {"context", context},
+                {"action", action},
+                {"payload", payload}}
+        .dump();
+}
+
+std::string ESDMessages::SwitchToProfile(const std::string& pluginUUID, const std::string& deviceID,
+                                         const std::string& profileName) {
+    if (deviceID.empty()) {
+        return "";
+    }
+    json message = {{"event", "switchToProfile"}, {"context", pluginUUID}, {"device", deviceID}};
+    if (!profileName.empty()) {
+        message["payload"] = {{"profile", profileName}};
+    }
     return message.dump();
+}
+
+std::string ESDMessages::LogMessage(const std::string& message) {
+    if (message.empty()) {
+        return "";
+    }
+    return json{{"event", "logMessage"}, {"payload", {{"message", message}}}}.dump();
 }

@@ -5,6 +5,7 @@
 #include "../CorvaneConfig.h"
 #include "../CorvaneRemotePlugin.h"
 #include "ESDConnectionManager.h"
+#include "ESDLocalizer.h"
 #include "LaunchArguments.h"
 #include "Logger.h"
 
@@ -20,7 +21,7 @@ int RunPlugin(int argc, const char* argv[]) {
     // Created once and never destroyed: they live as long as the process.
     auto* plugin = new CorvaneRemotePlugin();
     const std::string language = LaunchArguments::LanguageFromInfo(arguments.info);
-    (void)language;
+    ESDLocalizer::Initialize(language);
     auto* connectionManager = new ESDConnectionManager(
         arguments.port, arguments.pluginUUID, arguments.registerEvent, arguments.info, plugin);
     connectionManager->Run();

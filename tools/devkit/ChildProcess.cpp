@@ -56,7 +56,8 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     : ChildProcess(path, arguments, Options{}) {}
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
-                           const Options& options) {
+                           const Options& options)
+    : mOnLine(options.onLine) {
     // Everything the child needs is prepared before fork: after it, only exec-safe calls.
     std::vector<std::string> argumentTexts{path};
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -130,6 +131,8 @@ void ChildProcess::Reap() {
 void ChildProcess::ReadOutput() {
     pollfd descriptors[2] = {{mStdout, POLLIN, 0}, {mStderr, POLLIN, 0}};
     std::string* targets[2] = {&mStdoutText, &mStderrText};
+    const Stream streams[2] = {Stream::Output, Stream::Error};
+    std::string pending[2];
     int open = 2;
     char buffer[65536];
     while (open > 0) {
@@ -148,16 +151,39 @@ void ChildProcess::ReadOutput() {
                 close(descriptors[i].fd);
                 descriptors[i].fd = -1;
                 --open;
+                if (mOnLine) {
+                    PassLines(streams[i], pending[i], true);
+                }
                 continue;
             }
-            std::lock_guard<std::mutex> lock(mMutex);
-            targets[i]->append(buffer, static_cast<std::size_t>(count));
-            mChanged.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                targets[i]->append(buffer, static_cast<std::size_t>(count));
+                mChanged.notify_all();
+            }
+            if (mOnLine) {
+                pending[i].append(buffer, static_cast<std::size_t>(count));
+                PassLines(streams[i], pending[i], false);
+            }
         }
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mOutputDone = true;
     mChanged.notify_all();
+}
+
+void ChildProcess::PassLines(Stream stream, std::string& pending, bool ended) {
+    std::size_t start = 0;
+    for (std::size_t end = pending.find('\n'); end != std::string::npos;
+         end = pending.find('\n', start)) {
+        mOnLine(stream, pending.substr(start, end - start));
+        start = end + 1;
+    }
+    pending.erase(0, start);
+    if (ended && !pending.empty()) {
+        mOnLine(stream, pending);
+        pending.clear();
+    }
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,11 +16,17 @@
 /// bounded time-out. Killed when the object goes away while it still runs.
 class ChildProcess {
 public:
+    enum class Stream { Output, Error };
+    /// Sees one line of captured output, without its line feed.
+    using LineHandler = std::function<void(Stream stream, const std::string& line)>;
+
     struct Options {
         std::string workingDirectory;                                  ///< empty: ours
         std::vector<std::pair<std::string, std::string>> environment;  ///< added or replaced
         bool inheritOutput = false;  ///< share our stdout/stderr instead of capturing them
         std::string outputPath;      ///< non-empty: stdout and stderr go to this file instead
+        LineHandler onLine;          ///< called on the reader thread as lines arrive (and a last
+                                     ///< unterminated one at the end)
     };
 
     /// Starts `path` with `arguments` (without the program name). Raises std::system_error when
@@ -61,8 +68,10 @@ private:
     bool mOutputDone = false;
     std::thread mReader;
     std::thread mReaper;
+    LineHandler mOnLine;
 
     void ReadOutput();
+    void PassLines(Stream stream, std::string& pending, bool ended);
     void Reap();
     bool WaitFor(std::string ChildProcess::*stream, const std::string& text,
                  std::chrono::milliseconds limit);

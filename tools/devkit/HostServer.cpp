@@ -2,7 +2,7 @@
 
 #include <functional>
 
-HostServer::HostServer() {
+HostServer::HostServer(MessageObserver observer) : mObserver(std::move(observer)) {
     mServer.clear_access_channels(websocketpp::log::alevel::all);
     mServer.clear_error_channels(websocketpp::log::elevel::all);
     mServer.init_asio();
@@ -13,9 +13,10 @@ HostServer::HostServer() {
         if (message->get_opcode() != websocketpp::frame::opcode::text) {
             return;
         }
-        std::lock_guard<std::mutex> lock(mMutex);
-        mMessages.push_back(message->get_payload());
-        mChanged.notify_all();
+        if (mObserver) {
+            mObserver(message->get_payload());
+        }
+        mMessages.Push(message->get_payload());
     });
     mServer.listen(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     asio::error_code error;
@@ -55,13 +56,7 @@ bool HostServer::WaitForDisconnect(std::chrono::milliseconds limit) {
 }
 
 std::optional<std::string> HostServer::NextMessage(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (!mChanged.wait_for(lock, limit, [this] { return !mMessages.empty(); })) {
-        return std::nullopt;
-    }
-    std::string message = std::move(mMessages.front());
-    mMessages.pop_front();
-    return message;
+    return mMessages.Pop(limit);
 }
 
 websocketpp::connection_hdl HostServer::CurrentConnection() const {

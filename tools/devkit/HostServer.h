@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,13 +13,18 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
+#include "TextQueue.h"
+
 /// A host's WebSocket server on 127.0.0.1 (a free port), run on a thread of its own. It takes
 /// one plugin connection and queues the text messages the plugin sends.
 class HostServer {
 public:
     using Server = websocketpp::server<websocketpp::config::asio>;
+    using MessageObserver = std::function<void(const std::string& message)>;
 
-    HostServer();
+    /// Starts listening; `observer`, when given, sees each text message on the server's thread
+    /// as it arrives, before it is queued.
+    explicit HostServer(MessageObserver observer = {});
     ~HostServer();
 
     HostServer(const HostServer&) = delete;
@@ -56,6 +61,7 @@ public:
 private:
     Server mServer;
     std::uint16_t mPort = 0;
+    MessageObserver mObserver;
     std::thread mThread;
 
     mutable std::mutex mMutex;
@@ -64,7 +70,7 @@ private:
     bool mConnected = false;
     bool mDisconnected = false;
     websocketpp::close::status::value mRemoteCloseCode = websocketpp::close::status::blank;
-    std::deque<std::string> mMessages;
+    TextQueue mMessages;
 
     websocketpp::connection_hdl CurrentConnection() const;
     void OnOpen(websocketpp::connection_hdl connection);

@@ -1,0 +1,166 @@
+# Assembles the plugin folder a host installs: manifest.json and one <language>.json per language,
+# generated from plugin/actions.json, the icons from plugin/images, and the executable.
+
+set(CORVANE_PLUGIN_SOURCE "${PROJECT_SOURCE_DIR}/plugin")
+set(CORVANE_ACTION_PREFIX "com.corvane.remote.")
+
+# The text as a JSON string; texts with line breaks or tabs have no place in a manifest.
+function(_corvane_json_string out text)
+    if(text MATCHES "[\n\r\t]")
+        message(FATAL_ERROR "plugin/actions.json: a text holds a line break or tab: ${text}")
+    endif()
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# One member of the action list, or a configure error naming the member that is missing.
+function(_corvane_actions_get out)
+    string(JSON value ERROR_VARIABLE error GET "${CORVANE_ACTIONS_JSON}" ${ARGN})
+    if(error)
+        string(REPLACE ";" "/" where "${ARGN}")
+        message(FATAL_ERROR "plugin/actions.json: cannot read ${where}: ${error}")
+    endif()
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The text of member ARGN as a JSON string.
+function(_corvane_actions_text out)
+    _corvane_actions_get(text ${ARGN})
+    _corvane_json_string(quoted "${text}")
+    set(${out} "${quoted}" PARENT_SCOPE)
+endfunction()
+
+# Checks the action list read into CORVANE_ACTIONS_JSON and sets CORVANE_ACTION_COUNT,
+# CORVANE_LANGUAGES and CORVANE_ACTION_NAMES (the part of each identifier after the prefix,
+# which names its icon).
+function(_corvane_check_actions)
+    string(JSON languageCount ERROR_VARIABLE languageError
+           LENGTH "${CORVANE_ACTIONS_JSON}" Description)
+    string(JSON actionCount ERROR_VARIABLE actionError LENGTH "${CORVANE_ACTIONS_JSON}" Actions)
+    if(languageError OR actionError OR languageCount EQUAL 0 OR actionCount EQUAL 0)
+        message(FATAL_ERROR "plugin/actions.json needs a \"Description\" object with one text "
+                            "per language and a non-empty \"Actions\" list.")
+    endif()
+    set(languages "")
+    math(EXPR last "${languageCount} - 1")
+    foreach(index RANGE ${last})
+        string(JSON language MEMBER "${CORVANE_ACTIONS_JSON}" Description ${index})
+        list(APPEND languages "${language}")
+    endforeach()
+    if(NOT languages MATCHES "^[a-z][a-zA-Z_-]*(;[a-z][a-zA-Z_-]*)*$")
+        message(FATAL_ERROR "plugin/actions.json: \"${languages}\" are not all language codes.")
+    endif()
+    if(NOT "en" IN_LIST languages)
+        message(FATAL_ERROR "plugin/actions.json: English (\"en\") texts are required.")
+    endif()
+    set(names "")
+    math(EXPR last "${actionCount} - 1")
+    foreach(index RANGE ${last})
+        _corvane_actions_get(uuid Actions ${index} UUID)
+        if(NOT uuid MATCHES "^com\\.corvane\\.remote\\.([a-z0-9-]+)$")
+            message(FATAL_ERROR "plugin/actions.json: \"${uuid}\" is not ${CORVANE_ACTION_PREFIX} "
+                                "followed by lower-case letters, digits and hyphens.")
+        endif()
+        set(name "${CMAKE_MATCH_1}")
+        if(name IN_LIST names)
+            message(FATAL_ERROR "plugin/actions.json: \"${uuid}\" is listed twice.")
+        endif()
+        if(NOT EXISTS "${CORVANE_PLUGIN_SOURCE}/images/actions/${name}.svg")
+            message(FATAL_ERROR "plugin/actions.json: \"${uuid}\" has no icon "
+                                "plugin/images/actions/${name}.svg.")
+        endif()
+        list(APPEND names "${name}")
+    endforeach()
+    set(CORVANE_ACTION_COUNT ${actionCount} PARENT_SCOPE)
+    set(CORVANE_LANGUAGES "${languages}" PARENT_SCOPE)
+    set(CORVANE_ACTION_NAMES "${names}" PARENT_SCOPE)
+endfunction()
+
+# Writes manifest.json into `folder`, in English.
+function(_corvane_write_manifest folder executable)
+    set(CORVANE_MANIFEST_ACTIONS "")
+    set(index 0)
+    foreach(name IN LISTS CORVANE_ACTION_NAMES)
+        _corvane_actions_text(actionName Actions ${index} Name en)
+        _corvane_actions_text(tooltip Actions ${index} Tooltip en)
+        set(icon "\"images/actions/${name}\"")
+        if(index GREATER 0)
+            string(APPEND CORVANE_MANIFEST_ACTIONS ",\n")
+        endif()
+        string(APPEND CORVANE_MANIFEST_ACTIONS
+            "        {\n"
+            "            \"Icon\": ${icon},\n"
+            "            \"Name\": ${actionName},\n"
+            "            \"States\": [{\"Image\": ${icon}}],\n"
+            "            \"Tooltip\": ${tooltip},\n"
+            "            \"UUID\": \"${CORVANE_ACTION_PREFIX}${name}\"\n"
+            "        }")
+        math(EXPR index "${index} + 1")
+    endforeach()
+    _corvane_actions_text(CORVANE_MANIFEST_DESCRIPTION Description en)
+    set(CORVANE_EXECUTABLE "${executable}")
+    configure_file("${CORVANE_PLUGIN_SOURCE}/manifest.json.in" "${folder}/manifest.json" @ONLY)
+endfunction()
+
+# Writes <language>.json: the host's translations of the manifest's texts, and "Localization",
+# which maps each English text to its translation for the plugin's own lookups.
+function(_corvane_write_language folder language)
+    set(CORVANE_LANGUAGE_ACTIONS "")
+    set(CORVANE_LANGUAGE_LOCALIZATION "")
+    math(EXPR last "${CORVANE_ACTION_COUNT} - 1")
+    foreach(index RANGE ${last})
+        _corvane_actions_get(uuid Actions ${index} UUID)
+        _corvane_actions_text(englishName Actions ${index} Name en)
+        _corvane_actions_text(englishTooltip Actions ${index} Tooltip en)
+        _corvane_actions_text(name Actions ${index} Name ${language})
+        _corvane_actions_text(tooltip Actions ${index} Tooltip ${language})
+        if(index GREATER 0)
+            string(APPEND CORVANE_LANGUAGE_ACTIONS "\n")
+            string(APPEND CORVANE_LANGUAGE_LOCALIZATION ",\n")
+        endif()
+        string(APPEND CORVANE_LANGUAGE_ACTIONS
+            "    \"${uuid}\": {\"Name\": ${name}, \"Tooltip\": ${tooltip}},")
+        string(APPEND CORVANE_LANGUAGE_LOCALIZATION
+            "        ${englishName}: ${name},\n        ${englishTooltip}: ${tooltip}")
+    endforeach()
+    _corvane_actions_text(CORVANE_LANGUAGE_DESCRIPTION Description ${language})
+    configure_file("${CORVANE_PLUGIN_SOURCE}/language.json.in" "${folder}/${language}.json" @ONLY)
+endfunction()
+
+# Builds the folder com.corvane.remote.sdPlugin in the build tree around `target`'s executable,
+# installs it into the prefix as it is, and sets CORVANE_PLUGIN_FOLDER.
+function(corvane_add_plugin_folder target)
+    set(folder "${PROJECT_BINARY_DIR}/com.corvane.remote.sdPlugin")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        "${CORVANE_PLUGIN_SOURCE}/actions.json")
+    file(READ "${CORVANE_PLUGIN_SOURCE}/actions.json" CORVANE_ACTIONS_JSON)
+    _corvane_check_actions()
+
+    # Removed actions and languages must not linger in the folder.
+    file(REMOVE_RECURSE "${folder}/images")
+    file(GLOB oldLanguages "${folder}/*.json")
+    if(oldLanguages)
+        file(REMOVE ${oldLanguages})
+    endif()
+    _corvane_write_manifest("${folder}" "${target}")
+    foreach(language IN LISTS CORVANE_LANGUAGES)
+        _corvane_write_language("${folder}" "${language}")
+    endforeach()
+    foreach(image plugin category)
+        configure_file("${CORVANE_PLUGIN_SOURCE}/images/${image}.svg"
+                       "${folder}/images/${image}.svg" COPYONLY)
+    endforeach()
+    foreach(name IN LISTS CORVANE_ACTION_NAMES)
+        configure_file("${CORVANE_PLUGIN_SOURCE}/images/actions/${name}.svg"
+                       "${folder}/images/actions/${name}.svg" COPYONLY)
+    endforeach()
+
+    add_custom_command(OUTPUT "${folder}/${target}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${folder}/${target}"
+        DEPENDS ${target}
+        COMMENT "Copying ${target} into the plugin folder")
+    add_custom_target(plugin_folder ALL DEPENDS "${folder}/${target}")
+    install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
+    set(CORVANE_PLUGIN_FOLDER "${folder}" PARENT_SCOPE)
+endfunction()

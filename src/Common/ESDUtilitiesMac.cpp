@@ -1,0 +1,23 @@
+#include <mach-o/dyld.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "ESDUtilities.h"
+
+std::string ESDUtilities::GetExecutablePath() {
+    std::uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::vector<char> buffer(size);
+    if (_NSGetExecutablePath(buffer.data(), &size) != 0) {
+        return "";
+    }
+    // The loader's path may be relative or hold symbolic links; the walk needs the real one.
+    char resolved[PATH_MAX];
+    if (realpath(buffer.data(), resolved) == nullptr) {
+        return "";
+    }
+    return resolved;
+}

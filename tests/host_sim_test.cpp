@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "HostEvents.h"
+#include "PluginLaunch.h"
+#include "ScriptParser.h"
+#include "SimOptions.h"
+#include "Transcript.h"
+
+namespace {
+
+using nlohmann::json;
+using Kind = ScriptCommand::Kind;
+using Status = ScriptLine::Status;
+
+struct CommandCase {
+    const char* line;
+    Kind kind;
+    const char* action;
+    const char* context;
+    const char* device;
+    const char* text;
+    int milliseconds;
+};
+
+const CommandCase kCommands[] = {
+    {"appear com.corvane.remote.play key-1", Kind::Appear, "com.corvane.remote.play", "key-1", "",
+     "", 0},
+    {"  disappear\ta b  ", Kind::Disappear, "a", "b", "", "", 0},
+    {"down a b\r", Kind::Down, "a", "b", "", "", 0},
+    {"up a b", Kind::Up, "a", "b", "", "", 0},
+    {"press caf\xc3\xa9 b", Kind::Press, "caf\xc3\xa9", "b", "", "", 0},
+    {"connect DEV2", Kind::Connect, "", "", "DEV2", "", 0},
+    {"disconnect DEV2", Kind::Disconnect, "", "", "DEV2", "", 0},
+    {R"(send a b {"x": [1, 2]})", Kind::Send, "a", "b", "", R"({"x":[1,2]})", 0},
+    {"raw  not json # kept  ", Kind::Raw, "", "", "", "not json # kept  ", 0},
+    {"wait 0", Kind::Wait, "", "", "", "", 0},
+    {"wait 3600000", Kind::Wait, "", "", "", "", 3600000},
+    {"close", Kind::Close, "", "", "", "", 0},
+    {"close host quits now", Kind::Close, "", "", "", "host quits now", 0},
+    {"drop", Kind::Drop, "", "", "", "", 0},
+    {"terminate", Kind::Terminate, "", "", "", "", 0},
+    {"expect datagram com.corvane.remote.play keyUp", Kind::ExpectDatagram,
+     "com.corvane.remote.play", "", "", "keyUp", 0},
+    {"expect message \"event\":\"setTitle\"", Kind::ExpectMessage, "", "", "",
+     "\"event\":\"setTitle\"", 0},
+};
+
+TEST(ScriptParser, ReadsEveryCommand) {
+    for (const CommandCase& expected : kCommands) {
+        SCOPED_TRACE(expected.line);
+        const ScriptLine line = ScriptParser::Parse(expected.line);
+        ASSERT_EQ(line.status, Status::Command) << line.error;
+        EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(line.command.action, expected.action);
+        EXPECT_EQ(line.command.context, expected.context);
+        EXPECT_EQ(line.command.device, expected.device);
+        EXPECT_EQ(line.command.text, expected.text);
+        EXPECT_EQ(line.command.milliseconds, expected.milliseconds);
+    }
+}
+
+TEST(ScriptParser, BlankLinesAndCommentsSayNothing) {
+    for (const char* text : {"", "   ", "\t\r", "# a comment", "   #press a b"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ScriptParser::Parse(text).status, Status::Blank);
+    }
+}
+
+TEST(ScriptParser, MalformedLinesSayWhy) {
+    const struct {
+        std::string line;
+        const char* error;
+    } cases[] = {
+        {"presss a b", "unknown command \"presss\""},
+        {"appear a", "expected: appear ACTION CONTEXT"},
+        {"down a b c", "expected: down ACTION CONTEXT"},
+        {"connect", "expected: connect DEVICE"},
+        {"drop now", "expected: drop"},
+        {"terminate 9", "expected: terminate"},
+        {"press bad\xff b", "not valid UTF-8"},
+        {"send a b", "expected: send ACTION CONTEXT JSON"},
+        {"send a b {not json}", "the payload is not JSON"},
+        {"raw", "expected: raw TEXT"},
+        {"wait", "expected: wait MS"},
+        {"wait -5", "expected: wait MS"},
+        {"wait 1.5", "expected: wait MS"},
+        {"wait 3600001", "expected: wait MS"},
+        {"wait 99999999999", "expected: wait MS"},
+        {"close " + std::string(124, 'r'), "longer than 123 bytes"},
+        {"close bad\xff", "not valid UTF-8"},
+        {"expect", "expected: expect datagram"},
+        {"expect message", "expected: expect datagram"},
+        {"expect datagram a", "expected: expect datagram"},
+        {"expect datagram a keydown", "expected: expect datagram"},
+        {"expect datagram a keyUp extra", "expected: expect datagram"},
+    };
+    for (const auto& malformed : cases) {
+        SCOPED_TRACE(malformed.line);
+        const ScriptLine line = ScriptParser::Parse(malformed.line);
+        EXPECT_EQ(line.status, Status::Malformed);
+        EXPECT_NE(line.error.find(malformed.error), std::string::npos) << line.error;
+    }
+    EXPECT_EQ(ScriptParser::Parse("close " + std::string(123, 'r')).status, Status::Command);
+}
+
+TEST(ScriptParser, PressScriptShowsPressesAndHidesEachKeyOnce) {
+    const std::vector<std::string> plain = {
+        "appear a key-1", "appear b key-2",    "press a key-1",    "press b key-2",
+        "press a key-1",  "disappear a key-1", "disappear b key-2"};
+    EXPECT_EQ(ScriptParser::PressScript({"a", "b", "a"}, false), plain);
+
+    const std::vector<std::string> checked = {
+        "appear a key-1",          "down a key-1",     "expect datagram a keyDown", "up a key-1",
+        "expect datagram a keyUp", "disappear a key-1"};
+    EXPECT_EQ(ScriptParser::PressScript({"a"}, true), checked);
+    for (const std::string& line : ScriptParser::PressScript({"a", "b"}, true)) {
+        EXPECT_EQ(ScriptParser::Parse(line).status, Status::Command) << line;
+    }
+}
+
+TEST(HostEvents, KeyEventsCarryAHostsPayloadAndAPositionPerKey) {
+    HostEvents events("DECK");
+    const json first = json::parse(events.KeyEvent("keyDown", "com.corvane.remote.play", "k1"));
+    EXPECT_EQ(first, json::parse(R"({"action":"com.corvane.remote.play","context":"k1",
+        "device":"DECK","event":"keyDown","payload":{"coordinates":{"column":0,"row":0},
+        "isInMultiAction":false,"settings":{},"state":0}})"));
+
+    std::vector<json> positions;
+    for (int key = 2; key <= HostEvents::kColumns + 1; ++key) {
+        positions.push_back(json::parse(
+            events.KeyEvent("willAppear", "a", std::to_string(key)))["payload"]["coordinates"]);
+    }
+    EXPECT_EQ(positions[0], json::parse(R"({"column":1,"row":0})"));
+    EXPECT_EQ(positions.back(), json::parse(R"({"column":0,"row":1})"));
+    EXPECT_EQ(json::parse(events.KeyEvent("keyUp", "a", "k1"))["payload"]["coordinates"],
+              first["payload"]["coordinates"])
+        << "a key keeps its place";
+}
+
+TEST(HostEvents, DeviceAndPluginEvents) {
+    const HostEvents events("DECK");
+    EXPECT_EQ(events.DeviceDidConnect("D2"),
+              R"({"device":"D2","deviceInfo":{"name":"Corvane Simulated Deck",)"
+              R"("size":{"columns":5,"rows":3},"type":0},"event":"deviceDidConnect"})");
+    EXPECT_EQ(events.DeviceDidDisconnect("D2"), R"({"device":"D2","event":"deviceDidDisconnect"})");
+    EXPECT_EQ(events.SendToPlugin("a", "c", R"({"x":1})"),
+              R"({"action":"a","context":"c","event":"sendToPlugin","payload":{"x":1}})");
+}
+
+TEST(HostEvents, RegistrationMustNameTheEventAndTheUUID) {
+    const struct {
+        const char* message;
+        const char* wrong;  // empty: accepted
+    } cases[] = {
+        {R"({"event":"registerPlugin","uuid":"U1"})", ""},
+        {R"({"uuid":"U1","event":"registerPlugin","extra":1})", ""},
+        {R"({"event":"registerPlugin","uuid":"U2"})", "\"uuid\""},
+        {R"({"event":"register","uuid":"U1"})", "\"event\""},
+        {R"({"uuid":"U1"})", "\"event\""},
+        {R"({"event":"registerPlugin","uuid":7})", "\"uuid\""},
+        {R"(["registerPlugin","U1"])", "not a JSON object"},
+        {"registerPlugin U1", "not a JSON object"},
+    };
+    for (const auto& registration : cases) {
+        SCOPED_TRACE(registration.message);
+        const std::string wrong =
+            HostEvents::CheckRegistration(registration.message, "registerPlugin", "U1");
+        if (*registration.wrong == '\0') {
+            EXPECT_EQ(wrong, "");
+        } else {
+            EXPECT_NE(wrong.find(registration.wrong), std::string::npos) << wrong;
+        }
+    }
+    EXPECT_EQ(HostEvents::EventName(R"({"event":"setTitle","context":"c"})"), "setTitle");
+    EXPECT_EQ(HostEvents::EventName(R"({"event":3})"), "");
+    EXPECT_EQ(HostEvents::EventName("not json"), "");
+}
+
+TEST(PluginLaunch, FolderIsTheNearestPluginFolderOrTheExecutablesOwn) {
+    const struct {
+        const char* executable;
+        const char* folder;
+    } cases[] = {
+        {"/x/com.corvane.remote.sdPlugin/corvane-remote", "/x/com.corvane.remote.sdPlugin"},
+        {"/x/a.sdPlugin/bin/linux/plugin", "/x/a.sdPlugin"},
+        {"/x/a.sdPlugin/b.sdPlugin/plugin", "/x/a.sdPlugin/b.sdPlugin"},
+        {"/x/a.SDPLUGIN/bin/plugin", "/x/a.SDPLUGIN/bin"},
+        {"/x/.sdPlugin/bin/plugin", "/x/.sdPlugin"},
+        {"/usr/bin/plugin", "/usr/bin"},
+        {"/plugin", "/"},
+    };
+    for (const auto& launch : cases) {
+        SCOPED_TRACE(launch.executable);
+        EXPECT_EQ(PluginLaunch::PluginFolder(launch.executable), launch.folder);
+    }
+}
+
+TEST(PluginLaunch, IdentityComesFromTheFolderNameAndTheManifest) {
+    using Identity = std::pair<std::string, std::string>;
+    EXPECT_EQ(
+        PluginLaunch::PluginIdentity("/x/com.corvane.remote.sdPlugin", R"({"Version":"1.2"})"),
+        Identity("com.corvane.remote", "1.2"));
+    EXPECT_EQ(PluginLaunch::PluginIdentity("/usr/bin", ""), Identity("bin", "0.0.0"));
+    EXPECT_EQ(PluginLaunch::PluginIdentity("/x/p.sdPlugin", R"({"Version":2})"),
+              Identity("p", "0.0.0"));
+}
+
+TEST(PluginLaunch, InfoRecordAndArgumentsAreShapedLikeAHosts) {
+    const std::string info =
+        PluginLaunch::InfoRecord({"de", "linux", "6.1.0", "com.corvane.remote", "1.0.0", "DECK"});
+    const json record = json::parse(info);
+    EXPECT_EQ(record["application"]["language"], "de");
+    EXPECT_EQ(record["application"]["platform"], "linux");
+    EXPECT_EQ(record["application"]["platformVersion"], "6.1.0");
+    EXPECT_EQ(record["application"]["version"], PluginLaunch::kHostVersion);
+    EXPECT_TRUE(record["application"]["font"].is_string());
+    EXPECT_EQ(record["plugin"], json::parse(R"({"uuid":"com.corvane.remote","version":"1.0.0"})"));
+    EXPECT_EQ(record["devicePixelRatio"], 2);
+    EXPECT_TRUE(record["colors"].is_object());
+    EXPECT_EQ(record["devices"], json::parse(R"([{"id":"DECK","name":"Corvane Simulated Deck",
+        "size":{"columns":5,"rows":3},"type":0}])"));
+
+    const std::vector<std::string> arguments = {
+        "-port", "4711", "-pluginUUID", "U", "-registerEvent", "registerPlugin", "-info", info};
+    EXPECT_EQ(PluginLaunch::Arguments(4711, "U", info), arguments);
+}
+
+TEST(PluginLaunch, UUIDsAreVersion4InUpperCaseHex) {
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
+    }
+    EXPECT_EQ(PluginLaunch::FormatUUID(bytes), "F0F1F2F3-F4F5-46F7-B8F9-FAFBFCFDFEFF");
+    EXPECT_EQ(PluginLaunch::FormatUUID({}), "00000000-0000-4000-8000-000000000000");
+}
+
+TEST(SimOptions, ReadsTheCommandLine) {
+    SimOptions options;
+    ASSERT_EQ(SimOptions::Parse({"--companion", "--press", "a", "--language", "de", "--press", "b",
+                                 "--timeout", "250", "./plugin"},
+                                options),
+              "");
+    EXPECT_TRUE(options.companion);
+    EXPECT_EQ(options.pressActions, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(options.language, "de");
+    EXPECT_EQ(options.timeout, std::chrono::milliseconds(250));
+    EXPECT_EQ(options.pluginPath, "./plugin");
+    EXPECT_FALSE(options.help);
+
+    SimOptions defaults;
+    ASSERT_EQ(SimOptions::Parse({}, defaults), "");
+    EXPECT_EQ(defaults.language, "en");
+    EXPECT_EQ(defaults.pluginPath, "");
+    EXPECT_FALSE(defaults.companion);
+}
+
+TEST(SimOptions, RejectsWhatCannotWork) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--script"}, "--script needs a value"},
+        {{"--timeout", "0"}, "--timeout needs milliseconds"},
+        {{"--timeout", "5s"}, "--timeout needs milliseconds"},
+        {{"--timeout", "3600001"}, "--timeout needs milliseconds"},
+        {{"--press", "two words"}, "--press needs an action without blanks"},
+        {{"--press", ""}, "--press needs an action without blanks"},
+        {{"--script", "s", "--press", "a"}, "cannot be combined"},
+        {{"--verbose"}, "unknown option --verbose"},
+        {{"a", "b"}, "only one plugin executable"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(line.error);
+        SimOptions options;
+        EXPECT_NE(SimOptions::Parse(line.arguments, options).find(line.error), std::string::npos);
+    }
+}
+
+TEST(Transcript, EntriesShowTimeAndSpeakerAndIndentFurtherLines) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(Transcript::Format(milliseconds(1234), Transcript::kToPlugin, "keyDown  {}"),
+              "   1.234s  host -> plugin       keyDown  {}\n");
+    EXPECT_EQ(Transcript::Format(milliseconds(5), Transcript::kDatagram, "{\n    \"a\": 1\n}"),
+              "   0.005s  plugin -> companion  {\n"
+              "                                    \"a\": 1\n"
+              "                                }\n");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "CorvaneRemotePlugin.h"
+#include "DatagramReceiver.h"
+#include "ListenArguments.h"
+#include "support/Loopback.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kWait(10000);
+constexpr const char* kListening = "UDP Server created.\nUDP Socket Bound.\nWaiting for data...\n";
+
+TEST(ListenArguments, AcceptedCommandLines) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::uint16_t port;
+        std::string address;
+        bool help;
+    } cases[] = {
+        {"defaults", {}, 32132, "127.0.0.1", false},
+        {"port", {"5000"}, 5000, "127.0.0.1", false},
+        {"port and address", {"65535", "0.0.0.0"}, 65535, "0.0.0.0", false},
+        {"lowest port", {"1"}, 1, "127.0.0.1", false},
+        {"--help", {"--help"}, 32132, "127.0.0.1", true},
+        {"-h after other arguments", {"x", "y", "-h"}, 32132, "127.0.0.1", true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ListenArguments result;
+        EXPECT_EQ(ListenArguments::Parse(test.arguments, result), "");
+        EXPECT_EQ(result.port, test.port);
+        EXPECT_EQ(result.address, test.address);
+        EXPECT_EQ(result.help, test.help);
+    }
+}
+
+TEST(ListenArguments, RejectedCommandLines) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"abc"}, "invalid port 'abc': expected a number from 1 to 65535"},
+        {{"0"}, "invalid port '0': expected a number from 1 to 65535"},
+        {{"65536"}, "invalid port '65536': expected a number from 1 to 65535"},
+        {{"99999999999999999999"},
+         "invalid port '99999999999999999999': expected a number from 1 to 65535"},
+        {{"12x"}, "invalid port '12x': expected a number from 1 to 65535"},
+        {{" 12"}, "invalid port ' 12': expected a number from 1 to 65535"},
+        {{"+12"}, "invalid port '+12': expected a number from 1 to 65535"},
+        {{""}, "invalid port '': expected a number from 1 to 65535"},
+        {{"-1"}, "unknown option '-1'"},
+        {{"--port"}, "unknown option '--port'"},
+        // Text that is not an address would otherwise listen on every interface.
+        {{"5000", "localhost"}, "invalid address 'localhost': expected a dotted IPv4 address"},
+        {{"5000", "1.2.3"}, "invalid address '1.2.3': expected a dotted IPv4 address"},
+        {{"5000", ""}, "invalid address '': expected a dotted IPv4 address"},
+        {{"1", "127.0.0.1", "3"}, "too many arguments"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.error);
+        ListenArguments result;
+        EXPECT_EQ(ListenArguments::Parse(test.arguments, result), test.error);
+    }
+}
+
+TEST(CorvaneListen, PrintsWhatThePluginSends) {
+    const std::uint16_t port = FreePort(SOCK_DGRAM);
+    ChildProcess listen(CORVANE_LISTEN_PATH, {std::to_string(port)});
+    ASSERT_TRUE(listen.WaitForStdout(kListening, kWait)) << listen.Stderr();
+
+    CorvaneRemotePlugin plugin(port, "127.0.0.1");
+    plugin.KeyDownForAction("com.corvane.remote.play", "ctx", json(), "dev");
+    plugin.KeyUpForAction("com.corvane.remote.play", "ctx", json(), "dev");
+    const std::string down =
+        CorvaneRemotePlugin::DatagramText("com.corvane.remote.play", "keyDown");
+    const std::string up = CorvaneRemotePlugin::DatagramText("com.corvane.remote.play", "keyUp");
+    ASSERT_TRUE(listen.WaitForStdout(up + "\n", kWait)) << listen.Stdout();
+
+    // The plugin's socket is never bound, so its port is the system's choice: the same for both.
+    const std::regex expected(
+        std::string(kListening) + "Received packet from 127\\.0\\.0\\.1:([0-9]+)\n" +
+        std::regex_replace(down, std::regex(R"([\\.{}\[\]])"), R"(\$&)") +
+        "\nReceived packet from 127\\.0\\.0\\.1:\\1\n" +
+        std::regex_replace(up, std::regex(R"([\\.{}\[\]])"), R"(\$&)") + "\n");
+    EXPECT_TRUE(std::regex_match(listen.Stdout(), expected)) << listen.Stdout();
+    listen.Signal(SIGINT);
+    EXPECT_EQ(listen.WaitForExit(kWait), 128 + SIGINT);
+}
+
+TEST(CorvaneListen, CommandLineOutcomes) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string stdoutText;  ///< the whole standard output
+        std::string stderrPart;  ///< a part of standard error
+    } cases[] = {
+        {"help", {"--help"}, 0, ListenArguments::Usage(), ""},
+        {"bad port", {"http"}, 2, "", "corvane-listen: invalid port 'http'"},
+        {"bad address", {"5000", "example.com"}, 2, "", "invalid address 'example.com'"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ChildProcess listen(CORVANE_LISTEN_PATH, test.arguments);
+        EXPECT_EQ(listen.WaitForExit(kWait), test.status);
+        EXPECT_EQ(listen.Stdout(), test.stdoutText);
+        EXPECT_NE(listen.Stderr().find(test.stderrPart), std::string::npos) << listen.Stderr();
+    }
+}
+
+// Without arguments it listens on the companion's port; while something else holds that port
+// it prints the bind error and exits with the bind error's status.
+TEST(CorvaneListen, BusyDefaultPort) {
+    DatagramReceiver companion(32132);
+    ChildProcess listen(CORVANE_LISTEN_PATH, {});
+    EXPECT_EQ(listen.WaitForExit(kWait), 3);
+    EXPECT_EQ(listen.Stdout(), "UDP Server created.\nUDP Bind error.\n");
+    EXPECT_NE(listen.Stderr().find("cannot listen on 127.0.0.1:32132"), std::string::npos)
+        << listen.Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "ChildProcess.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const fs::path kFolder = CORVANE_PLUGIN_FOLDER;
+const std::string kActionPrefix = "com.corvane.remote.";
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+/// The file parsed as JSON, after checking that it does not start with a byte-order mark.
+json ReadJson(const fs::path& path) {
+    const std::string bytes = ReadBytes(path);
+    EXPECT_NE(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << path << " starts with a byte-order mark";
+    return json::parse(bytes);
+}
+
+bool IsExecutableFile(const fs::path& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & S_IXUSR) != 0;
+}
+
+/// Files below `root`, as paths relative to it.
+std::set<std::string> FilesBelow(const fs::path& root) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.insert(fs::relative(entry.path(), root).string());
+        }
+    }
+    return files;
+}
+
+TEST(PluginFolder, ManifestHoldsWhatAHostReads) {
+    const json manifest = ReadJson(kFolder / "manifest.json");
+    for (const char* member : {"Name", "Author", "Description", "Icon", "Category", "CodePathMac",
+                               "CodePathLin", "Version"}) {
+        SCOPED_TRACE(member);
+        ASSERT_TRUE(manifest.contains(member));
+        EXPECT_TRUE(manifest[member].is_string());
+        EXPECT_FALSE(manifest[member].get<std::string>().empty());
+    }
+    EXPECT_EQ(manifest["Version"], CORVANE_VERSION);
+    EXPECT_EQ(manifest["SDKVersion"], 2);
+    EXPECT_TRUE(manifest["Software"]["MinimumVersion"].is_string());
+
+    std::set<std::string> platforms;
+    for (const json& system : manifest["OS"]) {
+        platforms.insert(system["Platform"].get<std::string>());
+        if (system["Platform"] == "mac") {
+            EXPECT_TRUE(system["MinimumVersion"].is_string());
+        }
+    }
+    EXPECT_EQ(platforms, (std::set<std::string>{"mac", "linux"}));
+
+    ASSERT_FALSE(manifest["Actions"].empty());
+    for (const json& action : manifest["Actions"]) {
+        SCOPED_TRACE(action.dump());
+        for (const char* member : {"UUID", "Name", "Icon", "Tooltip"}) {
+            EXPECT_TRUE(action[member].is_string()) << member;
+        }
+        EXPECT_EQ(action["UUID"].get<std::string>().rfind(kActionPrefix, 0), 0u);
+        ASSERT_FALSE(action["States"].empty());
+        EXPECT_TRUE(action["States"][0]["Image"].is_string());
+    }
+}
+
+TEST(PluginFolder, ManifestNamesFilesThatExist) {
+    const json manifest = ReadJson(kFolder / "manifest.json");
+    for (const char* codePath : {"CodePathMac", "CodePathLin"}) {
+        const fs::path executable = kFolder / manifest[codePath].get<std::string>();
+        EXPECT_TRUE(IsExecutableFile(executable)) << executable;
+    }
+    // Image paths name no extension: the host picks the file; ours are SVG.
+    std::vector<std::string> images = {manifest["Icon"], manifest["CategoryIcon"]};
+    for (const json& action : manifest["Actions"]) {
+        images.push_back(action["Icon"]);
+        for (const json& state : action["States"]) {
+            images.push_back(state["Image"]);
+        }
+    }
+    for (const std::string& image : images) {
+        SCOPED_TRACE(image);
+        EXPECT_EQ(ReadBytes(kFolder / (image + ".svg")).rfind("<svg ", 0), 0u);
+    }
+}
+
+TEST(PluginFolder, ActionsAreTheListVerbatim) {
+    const json list = json::parse(ReadBytes(CORVANE_SOURCE_DIR "/plugin/actions.json"));
+    const json manifest = ReadJson(kFolder / "manifest.json");
+    ASSERT_EQ(manifest["Actions"].size(), list["Actions"].size());
+    for (std::size_t i = 0; i < list["Actions"].size(); ++i) {
+        const json& listed = list["Actions"][i];
+        const json& action = manifest["Actions"][i];
+        EXPECT_EQ(action["UUID"], listed["UUID"]);
+        EXPECT_EQ(action["Name"], listed["Name"]["en"]);
+        EXPECT_EQ(action["Tooltip"], listed["Tooltip"]["en"]);
+    }
+}
+
+TEST(PluginFolder, LanguageFilesTranslateEveryAction) {
+    const json list = json::parse(ReadBytes(CORVANE_SOURCE_DIR "/plugin/actions.json"));
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        const json texts = ReadJson(kFolder / (std::string(language) + ".json"));
+        EXPECT_EQ(texts["Description"], list["Description"][language]);
+        ASSERT_TRUE(texts["Localization"].is_object());
+        for (const json& listed : list["Actions"]) {
+            const json& action = texts[listed["UUID"].get<std::string>()];
+            for (const char* member : {"Name", "Tooltip"}) {
+                EXPECT_EQ(action[member], listed[member][language]);
+                EXPECT_EQ(texts["Localization"][listed[member]["en"].get<std::string>()],
+                          listed[member][language]);
+            }
+        }
+    }
+    EXPECT_EQ(ReadJson(kFolder / "de.json")["Localization"]["Play / Pause"], "Wiedergabe / Pause");
+}
+
+TEST(PluginFolder, InstallCopiesTheFolderAsItIs) {
+    char pattern[] = "/tmp/corvane-install-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path prefix = pattern;
+    ChildProcess install(CORVANE_CMAKE_COMMAND,
+                         {"--install", CORVANE_BINARY_DIR, "--prefix", prefix.string()});
+    EXPECT_EQ(install.WaitForExit(std::chrono::seconds(60)), 0) << install.Stderr();
+
+    const fs::path installed = prefix / kFolder.filename();
+    EXPECT_EQ(FilesBelow(installed), FilesBelow(kFolder));
+    EXPECT_TRUE(IsExecutableFile(installed / "corvane-remote"));
+    EXPECT_EQ(ReadBytes(installed / "manifest.json"), ReadBytes(kFolder / "manifest.json"));
+    fs::remove_all(prefix);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+/// Standard output (descriptor 1) redirected into a pipe while the object lives. A thread drains
+/// the pipe, so writers never block on a full pipe and a test can wait for a line to appear.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        Flush();
+        mSaved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        mReadEnd = ends[0];
+        mReader = std::thread([this] { Drain(); });
+    }
+
+    ~StdoutCapture() { Finish(); }
+
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+    /// Waits until the captured text holds `text`.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, limit,
+                                 [&] { return mText.find(text) != std::string::npos; });
+    }
+
+    /// Restores standard output and returns everything written meanwhile.
+    std::string Finish() {
+        if (mSaved >= 0) {
+            Flush();
+            dup2(mSaved, STDOUT_FILENO);  // drops the last write end: the reader sees the end
+            close(mSaved);
+            mSaved = -1;
+            mReader.join();
+            close(mReadEnd);
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mText;
+    }
+
+private:
+    int mSaved = -1;
+    int mReadEnd = -1;
+    std::thread mReader;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::string mText;
+
+    static void Flush() {
+        std::cout.flush();
+        std::fflush(stdout);
+    }
+
+    void Drain() {
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = read(mReadEnd, buffer, sizeof(buffer))) != 0) {
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                break;
+            }
+            std::lock_guard<std::mutex> lock(mMutex);
+            mText.append(buffer, static_cast<std::size_t>(count));
+            mChanged.notify_all();
+        }
+    }
+};
+
+/// What a call returned and what it printed on standard output.
+struct CapturedCall {
+    int result;
+    std::string output;
+};
+
+/// Runs `call` (returning int) with standard output captured.
+template <typename Call>
+CapturedCall CaptureCall(Call call) {
+    StdoutCapture capture;
+    const int result = call();
+    return {result, capture.Finish()};
+}

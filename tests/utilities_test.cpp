@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Common/ESDUtilities.h"
+#include "support/PluginTree.h"
+
+namespace {
+
+struct JoinCase {
+    const char* path;
+    const char* component;
+    const char* expected;
+};
+
+TEST(ESDUtilities, AddPathComponent) {
+    const JoinCase cases[] = {
+        {"/a/", "/b", "/a/b"},   {"/a", "b", "/a/b"},    {"/a/", "b", "/a/b"}, {"/a", "/b", "/a/b"},
+        {"", "b", "b"},          {"", "", ""},           {"/", "b", "/b"},     {"/a", "", "/a/"},
+        {"/a/", "//b", "/a//b"}, {"/a//", "b", "/a//b"}, {"", "/b", "/b"},
+    };
+    for (const JoinCase& join : cases) {
+        SCOPED_TRACE(std::string("'") + join.path + "' + '" + join.component + "'");
+        EXPECT_EQ(ESDUtilities::AddPathComponent(join.path, join.component), join.expected);
+    }
+}
+
+struct PathCase {
+    const char* name;
+    const char* path;
+    const char* expected;
+};
+
+TEST(ESDUtilities, GetFolderPath) {
+    const PathCase cases[] = {
+        {"trailing delimiter", "/a/b/", "/a"},
+        {"top-level entry", "/a", "/"},
+        {"root", "/", "/"},
+        {"doubled root", "//", "/"},
+        {"top-level folder", "/a/", "/"},
+        {"top-level entry under a doubled root", "//a", "/"},
+        {"bare name", "a", ""},
+        {"bare folder", "a/", ""},
+        {"empty", "", ""},
+        {"relative folder", "a/b/", "a"},
+        {"relative doubled delimiter", "a//b", "a"},
+        {"doubled delimiter", "/a//b", "/a"},
+        {"bundle executable", "/x/Name.sdPlugin/Contents/MacOS/exe",
+         "/x/Name.sdPlugin/Contents/MacOS"},
+    };
+    for (const PathCase& folder : cases) {
+        SCOPED_TRACE(folder.name);
+        EXPECT_EQ(ESDUtilities::GetFolderPath(folder.path), folder.expected);
+    }
+}
+
+TEST(ESDUtilities, FindPluginFolderWalksUpToTheNearestPluginFolder) {
+    const PathCase cases[] = {
+        {"bundle executable", "/x/Name.sdPlugin/Contents/MacOS/exe", "/x/Name.sdPlugin"},
+        {"executable directly inside", "/x/Name.sdPlugin/exe", "/x/Name.sdPlugin"},
+        {"top-level plugin folder", "/Name.sdPlugin/bin/exe", "/Name.sdPlugin"},
+        {"nearest of two", "/a.sdPlugin/b.sdPlugin/exe", "/a.sdPlugin/b.sdPlugin"},
+        {"several dots", "/x/com.corvane.remote.sdPlugin/exe", "/x/com.corvane.remote.sdPlugin"},
+        {"doubled delimiters", "/x/Name.sdPlugin//Contents//exe", "/x/Name.sdPlugin"},
+        {"no plugin folder up to the root", "/usr/local/bin/exe", ""},
+        {"executable in the root", "/exe", ""},
+        {"letter case differs", "/x/Name.SDPlugin/Contents/MacOS/exe", ""},
+        {"extension only starts alike", "/x/Name.sdPlugins/exe", ""},
+        {"name without a dot", "/x/sdPlugin/exe", ""},
+        {"the executable itself is not a folder", "/x/exe.sdPlugin", ""},
+        {"a '..' component stops the walk", "/x/Name.sdPlugin/../y/exe", ""},
+        {"no folder at all", "exe", ""},
+        {"empty path", "", ""},
+    };
+    for (const PathCase& walk : cases) {
+        SCOPED_TRACE(walk.name);
+        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path), walk.expected);
+    }
+}
+
+TEST(ESDUtilities, GetPluginPathOfAnExecutableInsideAPluginFolder) {
+    PluginTree tree;
+    EXPECT_EQ(tree.Probe({"path"}), tree.Path("Name.sdPlugin") + "\n");
+}
+
+TEST(ESDUtilities, FailedSearchIsRepeatedOnTheNextCall) {
+    PluginTree tree("Name.folder/Contents/MacOS");
+    EXPECT_EQ(tree.Probe(
+                  {"path", "rename", tree.Path("Name.folder"), tree.Path("Name.sdPlugin"), "path"}),
+              "\n" + tree.Path("Name.sdPlugin") + "\n");
+}
+
+TEST(ESDUtilities, FoundPluginFolderIsKept) {
+    PluginTree tree;
+    const std::string found = tree.Path("Name.sdPlugin");
+    EXPECT_EQ(tree.Probe({"path", "rename", found, tree.Path("Other.sdPlugin"), "path"}),
+              found + "\n" + found + "\n");
+}
+
+/// Runs DoSleep(milliseconds) on a thread of its own and tells whether it returned in `limit`.
+/// A sleep that does not return is left behind; it ends with the test process.
+bool SleepReturnsWithin(int milliseconds, std::chrono::milliseconds limit) {
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool returned = false;
+    };
+    auto done = std::make_shared<Done>();
+    std::thread([done, milliseconds] {
+        ESDUtilities::DoSleep(milliseconds);
+        std::lock_guard<std::mutex> lock(done->mutex);
+        done->returned = true;
+        done->changed.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(done->mutex);
+    return done->changed.wait_for(lock, limit, [&] { return done->returned; });
+}
+
+TEST(ESDUtilities, DoSleepWaitsTheGivenTime) {
+    const auto start = std::chrono::steady_clock::now();
+    ESDUtilities::DoSleep(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(ESDUtilities, DoSleepOfZeroOrLessReturnsAtOnce) {
+    for (int milliseconds : {0, -1, -1000, INT_MIN}) {
+        SCOPED_TRACE(milliseconds);
+        EXPECT_TRUE(SleepReturnsWithin(milliseconds, std::chrono::seconds(5)));
+    }
+}
+
+TEST(ESDUtilities, DoSleepOfLongTimesDoesNotWrapAround) {
+    // Counted in 32-bit microseconds, 4294968 ms would wrap to 704 microseconds.
+    for (int milliseconds : {4294968, INT_MAX}) {
+        SCOPED_TRACE(milliseconds);
+        EXPECT_FALSE(SleepReturnsWithin(milliseconds, std::chrono::milliseconds(200)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "HostEvents.h"
+
+#include <utility>
+
+using nlohmann::json;
+
+HostEvents::HostEvents(std::string deviceID) : mDeviceID(std::move(deviceID)) {}
+
+json HostEvents::DeviceInfo() {
+    return {{"name", kDeviceName},
+            {"size", {{"columns", kColumns}, {"rows", kRows}}},
+            {"type", kDeviceType}};
+}
+
+json HostEvents::Coordinates(const std::string& context) {
+    const auto [entry, added] =
+        mPositions.emplace(context, static_cast<int>(mPositions.size()) % (kColumns * kRows));
+    (void)added;
+    return {{"column", entry->second % kColumns}, {"row", entry->second / kColumns}};
+}
+
+std::string HostEvents::KeyEvent(const std::string& event, const std::string& action,
+                                 const std::string& context) {
+    const json payload = {{"coordinates", Coordinates(context)},
+                          {"isInMultiAction", false},
+                          {"settings", json::object()},
+                          {"state", 0}};
+    return json{{"action", action},
+                {"context", context},
+                {"device", mDeviceID},
+                {"event", event},
+                {"payload", payload}}
+        .dump();
+}
+
+std::string HostEvents::DeviceDidConnect(const std::string& device) const {
+    return json{{"device", device}, {"deviceInfo", DeviceInfo()}, {"event", "deviceDidConnect"}}
+        .dump();
+}
+
+std::string HostEvents::DeviceDidDisconnect(const std::string& device) const {
+    return json{{"device", device}, {"event", "deviceDidDisconnect"}}.dump();
+}
+
+std::string HostEvents::SendToPlugin(const std::string& action, const std::string& context,
+                                     const std::string& payload) const {
+    return json{{"action", action},
+                {"context", context},
+                {"event", "sendToPlugin"},
+                {"payload", json::parse(payload)}}
+        .dump();
+}
+
+std::string HostEvents::EventName(const std::string& frame) {
+    const json parsed = json::parse(frame, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("event") || !parsed["event"].is_string()) {
+        return "";
+    }
+    return parsed["event"].get<std::string>();
+}
+
+std::string HostEvents::CheckRegistration(const std::string& message,
+                                          const std::string& registerEvent,
+                                          const std::string& uuid) {
+    const json registration = json::parse(message, nullptr, false);
+    if (!registration.is_object()) {
+        return "the registration is not a JSON object";
+    }
+    const auto event = registration.find("event");
+    if (event == registration.end() || *event != registerEvent) {
+        return "its \"event\" is not \"" + registerEvent + "\"";
+    }
+    const auto id = registration.find("uuid");
+    if (id == registration.end() || *id != uuid) {
+        return "its \"uuid\" is not the plugin UUID " + uuid;
+    }
+    return "";
+}

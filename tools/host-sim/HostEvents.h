@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+/// The events a host sends to a plugin, as the text frames it sends, for keys on one
+/// simulated device.
+class HostEvents {
+public:
+    /// The simulated device: its name, its keys in columns and rows, its type number.
+    static constexpr const char* kDeviceName = "Corvane Simulated Deck";
+    static constexpr int kColumns = 5;
+    static constexpr int kRows = 3;
+    static constexpr int kDeviceType = 0;
+
+    /// Events for keys on the device `deviceID`.
+    explicit HostEvents(std::string deviceID);
+
+    /// The description of the simulated device a host sends with "deviceDidConnect".
+    static nlohmann::json DeviceInfo();
+
+    /// "keyDown", "keyUp", "willAppear" or "willDisappear" for one key. A context seen for the
+    /// first time takes the next position on the device.
+    std::string KeyEvent(const std::string& event, const std::string& action,
+                         const std::string& context);
+
+    /// "deviceDidConnect" with the simulated device's description.
+    std::string DeviceDidConnect(const std::string& device) const;
+
+    /// "deviceDidDisconnect".
+    std::string DeviceDidDisconnect(const std::string& device) const;
+
+    /// "sendToPlugin" carrying `payload` (JSON text).
+    std::string SendToPlugin(const std::string& action, const std::string& context,
+                             const std::string& payload) const;
+
+    /// The "event" member of a frame, or the empty string when it has none.
+    static std::string EventName(const std::string& frame);
+
+    /// Empty when `message` is the registration {"event": registerEvent, "uuid": uuid};
+    /// otherwise what is wrong with it.
+    static std::string CheckRegistration(const std::string& message,
+                                         const std::string& registerEvent, const std::string& uuid);
+
+private:
+    std::string mDeviceID;
+    std::map<std::string, int> mPositions;  ///< context → position, in order of first use
+
+    nlohmann::json Coordinates(const std::string& context);
+};

@@ -1,0 +1,340 @@
+#include "HostSimulator.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "CorvaneConfig.h"
+#include "CorvaneRemotePlugin.h"
+#include "PluginLaunch.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+/// How often the wait for the registration looks whether the plugin has already exited.
+constexpr milliseconds kExitCheckInterval(20);
+
+std::string NewPluginUUID() {
+    std::random_device random;
+    std::array<std::uint8_t, 16> bytes{};
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    return PluginLaunch::FormatUUID(bytes);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// A frame as the transcript shows it: its event name first, when it has one.
+std::string Labelled(const std::string& frame) {
+    const std::string event = HostEvents::EventName(frame);
+    return event.empty() ? frame : event + "  " + frame;
+}
+
+std::string DescribeStatus(int status) {
+    if (status > 128) {
+        return "was ended by signal " + std::to_string(status - 128) + " (" +
+               strsignal(status - 128) + ")";
+    }
+    if (status == 127) {
+        return "exited with status 127 (it could not be executed)";
+    }
+    return "exited with status " + std::to_string(status);
+}
+
+}  // namespace
+
+HostSimulator::HostSimulator(const SimOptions& options, std::string platform,
+                             std::string platformVersion, std::ostream& out)
+    : mOptions(options),
+      mPlatform(std::move(platform)),
+      mPlatformVersion(std::move(platformVersion)),
+      mTranscript(out),
+      mHost([this](const std::string& message) {
+          ++mMessages;
+          mTranscript.Print(Transcript::kFromPlugin, Labelled(message));
+      }) {}
+
+int HostSimulator::Run(std::istream& script) {
+    mTranscript.Print(Transcript::kHost,
+                      "listens on ws://127.0.0.1:" + std::to_string(mHost.Port()));
+    if (mOptions.companion) {
+        OpenCompanion();
+    }
+    if (!Launch()) {
+        Summarize();
+        return 1;
+    }
+    const bool registered = AwaitRegistration();
+    if (registered) {
+        Play(script);
+    }
+    EndPlugin(registered);
+    Summarize();
+    return mProblems == 0 ? 0 : 1;
+}
+
+void HostSimulator::OpenCompanion() {
+    const std::string address = "udp://127.0.0.1:" + std::to_string(corvane::kCompanionPort);
+    try {
+        mCompanion = std::make_unique<CompanionMonitor>(
+            corvane::kCompanionPort, [this](const std::string& datagram) {
+                ++mDatagrams;
+                mTranscript.Print(Transcript::kDatagram, datagram);
+            });
+        mTranscript.Print(Transcript::kCompanion, "listens on " + address);
+    } catch (const std::system_error& error) {
+        // Another companion (the real application, perhaps) has the port: run without one.
+        mTranscript.Print(Transcript::kCompanion,
+                          address + " is busy (" + error.what() + "): datagrams are not shown");
+    }
+}
+
+bool HostSimulator::Launch() {
+    const std::string path = std::filesystem::absolute(mOptions.pluginPath).lexically_normal();
+    if (access(path.c_str(), X_OK) != 0) {
+        Problem(Transcript::kHost, "cannot run the plugin " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::string folder = PluginLaunch::PluginFolder(path);
+    const auto [pluginID, pluginVersion] =
+        PluginLaunch::PluginIdentity(folder, ReadFile(folder + "/manifest.json"));
+    mPluginUUID = NewPluginUUID();
+    const std::string info = PluginLaunch::InfoRecord(
+        {mOptions.language, mPlatform, mPlatformVersion, pluginID, pluginVersion, kDeviceID});
+    const std::vector<std::string> arguments =
+        PluginLaunch::Arguments(mHost.Port(), mPluginUUID, info);
+
+    mTranscript.Print(Transcript::kHost, "starts " + path + "\nin " + folder);
+    std::string commandLine;
+    for (const std::string& argument : arguments) {
+        commandLine += (commandLine.empty() ? "" : " ") + argument;
+    }
+    mTranscript.Print(Transcript::kHost, "with " + commandLine);
+
+    ChildProcess::Options options;
+    options.workingDirectory = folder;
+    options.onLine = [this](ChildProcess::Stream stream, const std::string& line) {
+        mTranscript.Print(stream == ChildProcess::Stream::Error ? Transcript::kPluginLog
+                                                                : Transcript::kPluginOutput,
+                          line);
+    };
+    try {
+        mPlugin = std::make_unique<ChildProcess>(path, arguments, options);
+    } catch (const std::system_error& error) {
+        Problem(Transcript::kHost, std::string("cannot start the plugin: ") + error.what());
+        return false;
+    }
+    return true;
+}
+
+bool HostSimulator::AwaitRegistration() {
+    const auto deadline = std::chrono::steady_clock::now() + mOptions.timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto message = mHost.NextMessage(kExitCheckInterval)) {
+            const std::string wrong =
+                HostEvents::CheckRegistration(*message, PluginLaunch::kRegisterEvent, mPluginUUID);
+            if (!wrong.empty()) {
+                Problem(Transcript::kHost,
+                        "the plugin's first message is no registration: " + wrong);
+                return false;
+            }
+            mTranscript.Print(Transcript::kHost, "the plugin has registered");
+            return true;
+        }
+        if (const auto status = mPlugin->WaitForExit(milliseconds(0))) {
+            Problem(Transcript::kHost,
+                    "the plugin " + DescribeStatus(*status) + " before it registered");
+            return false;
+        }
+    }
+    Problem(Transcript::kHost, "the plugin did not register within " + Timeout());
+    return false;
+}
+
+void HostSimulator::Play(std::istream& script) {
+    std::string text;
+    int number = 0;
+    while (std::getline(script, text)) {
+        ++number;
+        const ScriptLine line = ScriptParser::Parse(text);
+        if (line.status == ScriptLine::Status::Malformed) {
+            Problem(Transcript::kScript,
+                    "line " + std::to_string(number) + " skipped, " + line.error + ": " + text);
+        } else if (line.status == ScriptLine::Status::Command) {
+            Execute(line.command, number);
+        }
+    }
+    if (script.bad()) {
+        Problem(Transcript::kScript,
+                "reading the script failed after line " + std::to_string(number));
+    }
+}
+
+void HostSimulator::Execute(const ScriptCommand& command, int line) {
+    using Kind = ScriptCommand::Kind;
+    switch (command.kind) {
+        case Kind::Appear:
+            return Send(mEvents.KeyEvent("willAppear", command.action, command.context), line);
+        case Kind::Disappear:
+            return Send(mEvents.KeyEvent("willDisappear", command.action, command.context), line);
+        case Kind::Down:
+            return Send(mEvents.KeyEvent("keyDown", command.action, command.context), line);
+        case Kind::Up:
+            return Send(mEvents.KeyEvent("keyUp", command.action, command.context), line);
+        case Kind::Press:
+            Send(mEvents.KeyEvent("keyDown", command.action, command.context), line);
+            return Send(mEvents.KeyEvent("keyUp", command.action, command.context), line);
+        case Kind::Connect:
+            return Send(mEvents.DeviceDidConnect(command.device), line);
+        case Kind::Disconnect:
+            return Send(mEvents.DeviceDidDisconnect(command.device), line);
+        case Kind::Send:
+            return Send(mEvents.SendToPlugin(command.action, command.context, command.text), line);
+        case Kind::Raw:
+            return Send(command.text, line);
+        case Kind::Wait:
+            mTranscript.Print(Transcript::kHost,
+                              "waits " + std::to_string(command.milliseconds) + " ms");
+            std::this_thread::sleep_for(milliseconds(command.milliseconds));
+            return;
+        case Kind::Close:
+            mTranscript.Print(Transcript::kHost, "closes the connection: \"" + command.text + "\"");
+            mClosed = true;
+            if (!mHost.Close(websocketpp::close::status::normal, command.text)) {
+                Problem(Transcript::kHost,
+                        "line " + std::to_string(line) + ": no open connection to close");
+            }
+            return;
+        case Kind::Drop:
+            mTranscript.Print(Transcript::kHost, "drops the connection (no closing handshake)");
+            mClosed = true;
+            return mHost.Drop(false);
+        case Kind::Terminate:
+            mTranscript.Print(Transcript::kHost, "sends SIGTERM to the plugin");
+            mTerminated = true;
+            return mPlugin->Signal(SIGTERM);
+        case Kind::ExpectDatagram:
+            return ExpectDatagram(command, line);
+        case Kind::ExpectMessage:
+            return ExpectMessage(command, line);
+    }
+}
+
+void HostSimulator::Send(const std::string& frame, int line) {
+    mTranscript.Print(Transcript::kToPlugin, Labelled(frame));
+    if (mHost.Send(frame)) {
+        ++mEventsSent;
+    } else {
+        Problem(Transcript::kHost,
+                "line " + std::to_string(line) + ": not sent, the connection is not open");
+    }
+}
+
+void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
+    const std::string what =
+        "line " + std::to_string(line) + ": expect datagram " + command.action + " " + command.text;
+    if (!mCompanion) {
+        Problem(Transcript::kScript, what +
+                                         " failed: there is no companion (use --companion, "
+                                         "and free port " +
+                                         std::to_string(corvane::kCompanionPort) + ")");
+        return;
+    }
+    const std::string expected =
+        CorvaneRemotePlugin::DatagramText(command.action, command.text.c_str());
+    const auto datagram = mCompanion->Next(mOptions.timeout);
+    if (!datagram) {
+        Problem(Transcript::kScript, what + " failed: no datagram within " + Timeout());
+    } else if (*datagram != expected) {
+        Problem(Transcript::kScript, what + " failed: the datagram differs from\n" + expected);
+    } else {
+        mTranscript.Print(Transcript::kScript, what + ": ok");
+    }
+}
+
+void HostSimulator::ExpectMessage(const ScriptCommand& command, int line) {
+    const std::string what =
+        "line " + std::to_string(line) + ": expect message \"" + command.text + "\"";
+    const auto deadline = std::chrono::steady_clock::now() + mOptions.timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto message = mHost.NextMessage(std::max(left, milliseconds(0)));
+        if (!message) {
+            Problem(Transcript::kScript, what + " failed: no such message within " + Timeout());
+            return;
+        }
+        if (message->find(command.text) != std::string::npos) {
+            mTranscript.Print(Transcript::kScript, what + ": ok");
+            return;
+        }
+    }
+}
+
+void HostSimulator::Problem(const char* who, const std::string& text) {
+    ++mProblems;
+    mTranscript.Print(who, text);
+}
+
+void HostSimulator::EndPlugin(bool registered) {
+    if (!registered) {
+        mTranscript.Print(Transcript::kHost, "sends SIGTERM to the plugin");
+        mTerminated = true;
+        mPlugin->Signal(SIGTERM);
+    } else if (!mClosed && !mTerminated) {
+        mTranscript.Print(Transcript::kHost, "closes the connection: \"end of script\"");
+        mHost.Close(websocketpp::close::status::normal, "end of script");
+    }
+    auto status = mPlugin->WaitForExit(mOptions.timeout);
+    if (!status) {
+        Problem(Transcript::kHost, "the plugin did not exit within " + Timeout() + ": killed");
+        mPlugin->Signal(SIGKILL);
+        status = mPlugin->WaitForExit(mOptions.timeout);
+    }
+    if (mCompanion) {
+        mCompanion->Stop();  // every datagram sent before the exit is shown before the summary
+    }
+    if (!status) {
+        Problem(Transcript::kHost, "the plugin could not be stopped");
+        return;
+    }
+    // A plugin that hosts end with SIGTERM may well die of it.
+    const bool clean = *status == 0 || (mTerminated && *status == 128 + SIGTERM);
+    const std::string text = "the plugin " + DescribeStatus(*status);
+    if (clean) {
+        mTranscript.Print(Transcript::kHost, text);
+    } else {
+        Problem(Transcript::kHost, text);
+    }
+}
+
+void HostSimulator::Summarize() {
+    std::string summary = "events sent: " + std::to_string(mEventsSent) +
+                          ", messages from the plugin: " + std::to_string(mMessages);
+    if (mCompanion) {
+        summary += ", datagrams at the companion: " + std::to_string(mDatagrams);
+    }
+    summary += mProblems == 0 ? "; all well" : "; problems: " + std::to_string(mProblems);
+    mTranscript.Print(Transcript::kHost, summary);
+}
+
+std::string HostSimulator::Timeout() const {
+    return std::to_string(mOptions.timeout.count()) + " ms";
+}

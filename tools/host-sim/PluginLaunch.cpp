@@ -1,0 +1,85 @@
+#include "PluginLaunch.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "Common/ESDUtilities.h"
+#include "HostEvents.h"
+
+using nlohmann::json;
+
+namespace {
+
+const std::string kFolderExtension = ".sdPlugin";
+
+bool HasPluginFolderExtension(const std::string& name) {
+    return name.size() >= kFolderExtension.size() &&
+           name.compare(name.size() - kFolderExtension.size(), std::string::npos,
+                        kFolderExtension) == 0;
+}
+
+}  // namespace
+
+std::string PluginLaunch::PluginFolder(const std::string& executablePath) {
+    const std::string folder = ESDUtilities::FindPluginFolder(executablePath);
+    return folder.empty() ? ESDUtilities::GetFolderPath(executablePath) : folder;
+}
+
+std::pair<std::string, std::string> PluginLaunch::PluginIdentity(const std::string& folder,
+                                                                 const std::string& manifest) {
+    std::string uuid = std::filesystem::path(folder).filename().string();
+    if (HasPluginFolderExtension(uuid)) {
+        uuid.resize(uuid.size() - kFolderExtension.size());
+    }
+    const json parsed = json::parse(manifest, nullptr, false);
+    std::string version = "0.0.0";
+    if (parsed.is_object() && parsed.contains("Version") && parsed["Version"].is_string()) {
+        version = parsed["Version"].get<std::string>();
+    }
+    return {uuid, version};
+}
+
+std::string PluginLaunch::InfoRecord(const Host& host) {
+    json device = HostEvents::DeviceInfo();
+    device["id"] = host.deviceID;
+    const json info = {{"application",
+                        {{"font", "sans-serif"},
+                         {"language", host.language},
+                         {"platform", host.platform},
+                         {"platformVersion", host.platformVersion},
+                         {"version", kHostVersion}}},
+                       {"colors",
+                        {{"buttonPressedBackgroundColor", "#2C2C2CFF"},
+                         {"buttonPressedBorderColor", "#5A5A5AFF"},
+                         {"buttonPressedTextColor", "#9A9A9AFF"},
+                         {"disabledColor", "#4FC3F759"},
+                         {"highlightColor", "#4FC3F7FF"},
+                         {"mouseDownColor", "#2B8CB8FF"}}},
+                       {"devicePixelRatio", 2},
+                       {"devices", json::array({device})},
+                       {"plugin", {{"uuid", host.pluginUUID}, {"version", host.pluginVersion}}}};
+    return info.dump();
+}
+
+std::vector<std::string> PluginLaunch::Arguments(int port, const std::string& pluginUUID,
+                                                 const std::string& info) {
+    return {"-port",          std::to_string(port), "-pluginUUID", pluginUUID,
+            "-registerEvent", kRegisterEvent,       "-info",       info};
+}
+
+std::string PluginLaunch::FormatUUID(std::array<std::uint8_t, 16> bytes) {
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the standard variant
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        char hex[3];
+        std::snprintf(hex, sizeof(hex), "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}

@@ -1,0 +1,252 @@
+#include "ScriptParser.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+const char* const kBlanks = " \t";
+
+/// Commands made of their name and a fixed number of words.
+struct WordCommand {
+    const char* name;
+    Kind kind;
+    std::size_t words;  ///< 2: ACTION CONTEXT, 1: DEVICE, 0: nothing
+    const char* usage;
+};
+
+const WordCommand kWordCommands[] = {
+    {"appear", Kind::Appear, 2, "appear ACTION CONTEXT"},
+    {"disappear", Kind::Disappear, 2, "disappear ACTION CONTEXT"},
+    {"down", Kind::Down, 2, "down ACTION CONTEXT"},
+    {"up", Kind::Up, 2, "up ACTION CONTEXT"},
+    {"press", Kind::Press, 2, "press ACTION CONTEXT"},
+    {"connect", Kind::Connect, 1, "connect DEVICE"},
+    {"disconnect", Kind::Disconnect, 1, "disconnect DEVICE"},
+    {"drop", Kind::Drop, 0, "drop"},
+    {"terminate", Kind::Terminate, 0, "terminate"},
+};
+
+/// The first word of `text` and the rest after the blanks that follow it.
+std::pair<std::string, std::string> SplitWord(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(kBlanks);
+    if (start == std::string::npos) {
+        return {"", ""};
+    }
+    const std::size_t end = text.find_first_of(kBlanks, start);
+    if (end == std::string::npos) {
+        return {text.substr(start), ""};
+    }
+    const std::size_t rest = text.find_first_not_of(kBlanks, end);
+    return {text.substr(start, end - start), rest == std::string::npos ? "" : text.substr(rest)};
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    for (auto [word, rest] = SplitWord(text); !word.empty();
+         std::tie(word, rest) = SplitWord(rest)) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+/// Texts that go into JSON must be UTF-8; `raw` is the way to send anything else.
+bool IsUtf8(const std::string& text) {
+    try {
+        nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+bool AllUtf8(const std::vector<std::string>& texts) {
+    return std::all_of(texts.begin(), texts.end(), IsUtf8);
+}
+
+ScriptLine Malformed(const std::string& error) {
+    ScriptLine result;
+    result.status = ScriptLine::Status::Malformed;
+    result.error = error;
+    return result;
+}
+
+ScriptLine Command(const ScriptCommand& command) {
+    ScriptLine result;
+    result.status = ScriptLine::Status::Command;
+    result.command = command;
+    return result;
+}
+
+ScriptLine ParseWords(const WordCommand& shape, const std::string& rest) {
+    const std::vector<std::string> words = Words(rest);
+    if (words.size() != shape.words) {
+        return Malformed(std::string("expected: ") + shape.usage);
+    }
+    if (!AllUtf8(words)) {
+        return Malformed("the words are not valid UTF-8");
+    }
+    ScriptCommand command;
+    command.kind = shape.kind;
+    if (shape.words == 2) {
+        command.action = words[0];
+        command.context = words[1];
+    } else if (shape.words == 1) {
+        command.device = words[0];
+    }
+    return Command(command);
+}
+
+ScriptLine ParseSend(const std::string& rest) {
+    const auto [action, afterAction] = SplitWord(rest);
+    const auto [context, payload] = SplitWord(afterAction);
+    if (payload.empty()) {
+        return Malformed("expected: send ACTION CONTEXT JSON");
+    }
+    if (!AllUtf8({action, context})) {
+        return Malformed("the words are not valid UTF-8");
+    }
+    ScriptCommand command;
+    command.kind = Kind::Send;
+    command.action = action;
+    command.context = context;
+    try {
+        command.text = nlohmann::json::parse(payload).dump();
+    } catch (const nlohmann::json::exception& error) {
+        return Malformed(std::string("the payload is not JSON: ") + error.what());
+    }
+    return Command(command);
+}
+
+ScriptLine ParseWait(const std::string& rest) {
+    const std::vector<std::string> words = Words(rest);
+    const std::string usage =
+        "expected: wait MS (0 to " + std::to_string(ScriptParser::kMaxWaitMilliseconds) + ")";
+    if (words.size() != 1 || words[0].size() > 7 ||
+        words[0].find_first_not_of("0123456789") != std::string::npos) {
+        return Malformed(usage);
+    }
+    ScriptCommand command;
+    command.kind = Kind::Wait;
+    command.milliseconds = std::stoi(words[0]);
+    if (command.milliseconds > ScriptParser::kMaxWaitMilliseconds) {
+        return Malformed(usage);
+    }
+    return Command(command);
+}
+
+ScriptLine ParseClose(const std::string& reason) {
+    if (reason.size() > ScriptParser::kMaxCloseReason) {
+        return Malformed("the close reason is longer than " +
+                         std::to_string(ScriptParser::kMaxCloseReason) + " bytes");
+    }
+    if (!IsUtf8(reason)) {
+        return Malformed("the close reason is not valid UTF-8");
+    }
+    ScriptCommand command;
+    command.kind = Kind::Close;
+    command.text = reason;
+    return Command(command);
+}
+
+ScriptLine ParseExpect(const std::string& rest) {
+    const auto [what, details] = SplitWord(rest);
+    ScriptCommand command;
+    if (what == "message" && !details.empty()) {
+        command.kind = Kind::ExpectMessage;
+        command.text = details;
+        return Command(command);
+    }
+    const std::vector<std::string> words = Words(details);
+    if (what != "datagram" || words.size() != 2 || (words[1] != "keyDown" && words[1] != "keyUp")) {
+        return Malformed("expected: expect datagram ACTION keyDown|keyUp, or expect message TEXT");
+    }
+    if (!IsUtf8(words[0])) {
+        return Malformed("the action is not valid UTF-8");
+    }
+    command.kind = Kind::ExpectDatagram;
+    command.action = words[0];
+    command.text = words[1];
+    return Command(command);
+}
+
+ScriptLine ParseRaw(const std::string& text) {
+    if (text.empty()) {
+        return Malformed("expected: raw TEXT");
+    }
+    ScriptCommand command;
+    command.kind = Kind::Raw;
+    command.text = text;
+    return Command(command);
+}
+
+}  // namespace
+
+ScriptLine ScriptParser::Parse(const std::string& line) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();  // scripts written on Windows
+    }
+    const auto [name, rest] = SplitWord(text);
+    if (name.empty() || name[0] == '#') {
+        return {};
+    }
+    for (const WordCommand& shape : kWordCommands) {
+        if (name == shape.name) {
+            return ParseWords(shape, rest);
+        }
+    }
+    if (name == "send") {
+        return ParseSend(rest);
+    }
+    if (name == "raw") {
+        return ParseRaw(rest);
+    }
+    if (name == "wait") {
+        return ParseWait(rest);
+    }
+    if (name == "close") {
+        return ParseClose(rest);
+    }
+    if (name == "expect") {
+        return ParseExpect(rest);
+    }
+    return Malformed("unknown command \"" + name + "\"");
+}
+
+std::vector<std::string> ScriptParser::PressScript(const std::vector<std::string>& actions,
+                                                   bool expectDatagrams) {
+    std::vector<std::string> keys;  // one key per distinct action, in order of first mention
+    for (const std::string& action : actions) {
+        if (std::find(keys.begin(), keys.end(), action) == keys.end()) {
+            keys.push_back(action);
+        }
+    }
+    auto key = [&keys](const std::string& action) {
+        const auto position = std::find(keys.begin(), keys.end(), action) - keys.begin();
+        return action + " key-" + std::to_string(position + 1);
+    };
+    std::vector<std::string> script;
+    script.reserve(2 * keys.size() + 4 * actions.size());
+    for (const std::string& action : keys) {
+        script.push_back("appear " + key(action));
+    }
+    for (const std::string& action : actions) {
+        if (!expectDatagrams) {
+            script.push_back("press " + key(action));
+            continue;
+        }
+        script.push_back("down " + key(action));
+        script.push_back("expect datagram " + action + " keyDown");
+        script.push_back("up " + key(action));
+        script.push_back("expect datagram " + action + " keyUp");
+    }
+    for (const std::string& action : keys) {
+        script.push_back("disappear " + key(action));
+    }
+    return script;
+}

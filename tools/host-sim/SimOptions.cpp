@@ -1,0 +1,97 @@
+#include "SimOptions.h"
+
+namespace {
+
+constexpr int kMaxTimeoutMilliseconds = 3600000;
+
+bool ParseTimeout(const std::string& text, std::chrono::milliseconds& timeout) {
+    if (text.empty() || text.size() > 7 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int value = std::stoi(text);
+    if (value < 1 || value > kMaxTimeoutMilliseconds) {
+        return false;
+    }
+    timeout = std::chrono::milliseconds(value);
+    return true;
+}
+
+// A --press action becomes a word of a script line.
+bool IsWord(const std::string& text) {
+    return !text.empty() && text.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOptions& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--companion") {
+            options.companion = true;
+        } else if (argument == "--script" || argument == "--press" || argument == "--language" ||
+                   argument == "--timeout") {
+            if (!hasValue) {
+                return argument + " needs a value";
+            }
+            const std::string& value = arguments[++i];
+            if (argument == "--script") {
+                options.scriptPath = value;
+            } else if (argument == "--press") {
+                if (!IsWord(value)) {
+                    return "--press needs an action without blanks";
+                }
+                options.pressActions.push_back(value);
+            } else if (argument == "--language") {
+                options.language = value;
+            } else if (!ParseTimeout(value, options.timeout)) {
+                return "--timeout needs milliseconds from 1 to " +
+                       std::to_string(kMaxTimeoutMilliseconds);
+            }
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument;
+        } else if (options.pluginPath.empty()) {
+            options.pluginPath = argument;
+        } else {
+            return "only one plugin executable can be given";
+        }
+    }
+    if (!options.scriptPath.empty() && !options.pressActions.empty()) {
+        return "--script and --press cannot be combined";
+    }
+    return "";
+}
+
+std::string SimOptions::Usage() {
+    return R"(usage: corvane-host-sim [OPTIONS] [PLUGIN-EXECUTABLE]
+
+Runs a plugin executable (default: the one in the built plugin folder) against a host on
+127.0.0.1, plays a script of host events and prints everything that passes, with time offsets.
+
+  --script FILE     play the script in FILE
+  --press ACTION    show a key for ACTION and press it (repeatable); no script needed
+  --companion       also listen on UDP 127.0.0.1:32132 and print the datagrams that arrive
+  --language LANG   the language in the info record (default: en)
+  --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
+  --help            this text
+
+Without --script or --press the script is read from standard input.
+
+Script lines (one command a line, # starts a comment):
+  appear ACTION CONTEXT      willAppear         disappear ACTION CONTEXT   willDisappear
+  down ACTION CONTEXT        keyDown            up ACTION CONTEXT          keyUp
+  press ACTION CONTEXT       keyDown, keyUp     send ACTION CONTEXT JSON   sendToPlugin
+  connect DEVICE             deviceDidConnect   disconnect DEVICE          deviceDidDisconnect
+  raw TEXT                   TEXT as one frame  wait MS                    pause
+  close [REASON]             closing handshake  drop                       end TCP, no handshake
+  terminate                  SIGTERM to the plugin
+  expect datagram ACTION keyDown|keyUp   the next datagram is exactly that key's (--companion)
+  expect message TEXT                    the plugin sends a message containing TEXT
+
+Exit status: 0 when the plugin registered, every line ran and every expectation held, and the
+plugin exited with status 0 (or by the SIGTERM a script sent); 1 otherwise; 2 for bad usage.
+)";
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+/// The host simulator's command line.
+class SimOptions {
+public:
+    std::string pluginPath;                   ///< the plugin executable; empty: the built one
+    std::string scriptPath;                   ///< --script FILE
+    std::vector<std::string> pressActions;    ///< --press ACTION, in order
+    bool companion = false;                   ///< --companion: watch 127.0.0.1:32132
+    std::string language = "en";              ///< --language
+    std::chrono::milliseconds timeout{5000};  ///< --timeout MS: every bounded wait
+    bool help = false;                        ///< --help
+
+    /// Reads the arguments (without the program name) into `options`; returns what is wrong
+    /// with them, or the empty string.
+    static std::string Parse(const std::vector<std::string>& arguments, SimOptions& options);
+
+    /// The usage text.
+    static std::string Usage();
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+/// What the host simulator saw, printed in order of arrival with the time since it started.
+/// Safe to use from several threads.
+class Transcript {
+public:
+    /// Who says what: the column before each entry's text.
+    static constexpr const char* kHost = "host";
+    static constexpr const char* kToPlugin = "host -> plugin";
+    static constexpr const char* kFromPlugin = "plugin -> host";
+    static constexpr const char* kDatagram = "plugin -> companion";
+    static constexpr const char* kPluginLog = "plugin log";
+    static constexpr const char* kPluginOutput = "plugin output";
+    static constexpr const char* kScript = "script";
+    static constexpr const char* kCompanion = "companion";
+
+    /// Prints to `out`; time runs from now.
+    explicit Transcript(std::ostream& out);
+
+    /// Prints one entry and flushes it.
+    void Print(const std::string& who, const std::string& text);
+
+    /// One entry as printed `elapsed` after the start: the offset in seconds, `who`, then
+    /// `text`; further lines of the text are indented to where the text starts.
+    static std::string Format(std::chrono::steady_clock::duration elapsed, const std::string& who,
+                              const std::string& text);
+
+private:
+    std::ostream& mOut;
+    std::mutex mMutex;
+    const std::chrono::steady_clock::time_point mStart;
+};

@@ -1,0 +1,63 @@
+#include "ListenArguments.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+
+namespace {
+
+/// A decimal port from 1 to 65535 and nothing else: no sign, no spaces, no trailing text.
+bool ParsePort(const std::string& text, std::uint16_t& port) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > 65535) {
+        return false;
+    }
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+std::string ListenArguments::Parse(const std::vector<std::string>& arguments,
+                                   ListenArguments& result) {
+    for (const auto& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            result.help = true;
+            return {};
+        }
+    }
+    if (arguments.size() > 2) {
+        return "too many arguments";
+    }
+    if (!arguments.empty() && !arguments[0].empty() && arguments[0][0] == '-') {
+        return "unknown option '" + arguments[0] + "'";
+    }
+    if (!arguments.empty() && !ParsePort(arguments[0], result.port)) {
+        return "invalid port '" + arguments[0] + "': expected a number from 1 to 65535";
+    }
+    // A mistyped address must not silently become 0.0.0.0, which listens on every interface.
+    in_addr probe{};
+    if (arguments.size() == 2 && inet_pton(AF_INET, arguments[1].c_str(), &probe) != 1) {
+        return "invalid address '" + arguments[1] + "': expected a dotted IPv4 address";
+    }
+    if (arguments.size() == 2) {
+        result.address = arguments[1];
+    }
+    return {};
+}
+
+const char* ListenArguments::Usage() {
+    return "usage: corvane-listen [port] [address]\n"
+           "\n"
+           "Prints every UDP datagram that arrives on address:port, with its sender, until\n"
+           "interrupted: the companion application's stand-in, to watch what the plugin sends.\n"
+           "\n"
+           "  port     UDP port to listen on, 1 to 65535 (default 32132)\n"
+           "  address  IPv4 address to listen on (default 127.0.0.1)\n"
+           "\n"
+           "Each datagram is printed up to its first NUL byte and at most 512 bytes of it.\n"
+           "Exit status: 2 for a rejected command line, 3 when the port cannot be bound\n"
+           "(another receiver, such as the companion application, already uses it).\n";
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CorvaneConfig.h"
+
+/// The command line of corvane-listen: `[port] [address]`, or `--help`.
+class ListenArguments {
+public:
+    std::uint16_t port = corvane::kCompanionPort;
+    std::string address = corvane::kCompanionAddress;
+    bool help = false;
+
+    /// Reads the arguments after the program name into `result`. Returns what is wrong with
+    /// them, or the empty string when they are accepted.
+    static std::string Parse(const std::vector<std::string>& arguments, ListenArguments& result);
+
+    /// The usage text printed by --help.
+    static const char* Usage();
+};

@@ -1,0 +1,39 @@
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ListenArguments.h"
+#include "UDPServer.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kStartError = 1;
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ListenArguments arguments;
+    const std::string error = ListenArguments::Parse({argv + 1, argv + argc}, arguments);
+    if (!error.empty()) {
+        std::cerr << "corvane-listen: " << error << "\nTry 'corvane-listen --help'.\n";
+        return kUsageError;
+    }
+    if (arguments.help) {
+        std::cout << ListenArguments::Usage();
+        return 0;
+    }
+    try {
+        UDPServer server(arguments.port, arguments.address);
+        if (server.socket_bind() != SOCKET_OK) {
+            std::cerr << "corvane-listen: cannot listen on " << arguments.address << ":"
+                      << arguments.port << "; is another receiver using the port?\n";
+            return SOCKET_BIND_ERROR;
+        }
+        server.listen();
+    } catch (const std::exception& failure) {
+        std::cerr << "corvane-listen: " << failure.what() << "\n";
+        return kStartError;
+    }
+}
