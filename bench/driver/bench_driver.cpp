@@ -84,9 +84,15 @@ int main(int argc, char* argv[]) {
             for (int turn = 0; turn < ResultTable::kRoleCount; ++turn) {
                 const auto role =
                     static_cast<ResultTable::Role>((run + turn) % ResultTable::kRoleCount);
-                std::fprintf(stderr, "run %d/%d: %s\n", run + 1, options.runs,
-                             subjects[role].name.c_str());
-                table.Add(role, driver.Measure(subjects[role], run));
+                const Measurement measured = driver.Measure(subjects[role], run);
+                std::fprintf(stderr,
+                             "run %d/%d %-15s start-up %6.1f ms, p50 %6.1f us, p99 %7.1f us, "
+                             "flood %6.0f/s, CPU/event %5.2f us, idle %.0f ms %.0f switches\n",
+                             run + 1, options.runs, subjects[role].name.c_str(), measured.startupMs,
+                             measured.latencyP50Us, measured.latencyP99Us,
+                             measured.floodEventsPerSecond, measured.cpuPerEventUs,
+                             measured.idleCpuMs, measured.idleContextSwitches);
+                table.Add(role, measured);
             }
         }
     } catch (const std::exception& exception) {
