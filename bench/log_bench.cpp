@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -23,11 +22,9 @@ int OpenDevNull() {
     return open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 
-// The "OnMessage" line formatted as Logger::Log does and queued for the writer thread.
+// The "OnMessage" line of a key event, queued for the writer thread.
 void WriteOnMessageLine(Logger& logger) {
-    char line[512];
-    const int length = std::snprintf(line, sizeof(line), "OnMessage: %s\n", "<private>");
-    logger.Write(std::string_view(line, static_cast<std::size_t>(length)));
+    logger.Write(kLine);
 }
 
 double ProcessCpuSeconds() {
