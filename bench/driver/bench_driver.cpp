@@ -1,10 +1,12 @@
 // Launches corvane-remote, the Node.js baseline and the floor forwarder in turn, as a host would,
 // measures each over several runs (alternating them, so drift hits all alike) and prints the
 // table of medians. Its last line is the ratios line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -51,9 +53,10 @@ bool ParseOptions(int argc, char* argv[], Options& options) {
     return argc % 2 == 1;
 }
 
+// A new folder of our own, or nothing when none can be made.
 std::string TemporaryFolder() {
     char folder[] = "/tmp/corvane-bench-XXXXXX";
-    return mkdtemp(folder) != nullptr ? folder : "/tmp";
+    return mkdtemp(folder) != nullptr ? folder : "";
 }
 
 }  // namespace
@@ -64,8 +67,15 @@ int main(int argc, char* argv[]) {
         std::cerr << kUsage;
         return 2;
     }
-    if (options.settings.outputFolder.empty()) {
+    // Each run leaves megabytes of log lines: a folder of our own is removed after a good run.
+    const bool temporary = options.settings.outputFolder.empty();
+    if (temporary) {
         options.settings.outputFolder = TemporaryFolder();
+        if (options.settings.outputFolder.empty()) {
+            std::cerr << "bench_driver: cannot make a folder in /tmp: " << std::strerror(errno)
+                      << "\n";
+            return 1;
+        }
     }
     if (CorvaneRemotePlugin::DatagramText(bench::kAction, "keyDown") != bench::kKeyDownDatagram) {
         std::cerr << "the expected datagram is not the one corvane-remote makes\n";
@@ -96,13 +106,17 @@ int main(int argc, char* argv[]) {
             }
         }
     } catch (const std::exception& exception) {
-        std::cerr << "bench_driver: " << exception.what() << "\n";
+        std::cerr << "bench_driver: " << exception.what() << " (output kept in "
+                  << options.settings.outputFolder << ")\n";
         return 1;
+    }
+    if (temporary) {
+        std::error_code ignored;
+        std::filesystem::remove_all(options.settings.outputFolder, ignored);
     }
     std::cout << "medians of " << options.runs << " runs; " << options.settings.latencySamples
               << " latency samples and " << options.settings.floodEvents
-              << " flood events a run; idle " << options.settings.idle.count() << " s; output in "
-              << options.settings.outputFolder << "\n\n"
+              << " flood events a run; idle " << options.settings.idle.count() << " s\n\n"
               << table.Format() << "\n"
               << table.AbsoluteGoalsLine() << table.RatiosLine() << std::endl;
     return 0;
