@@ -35,6 +35,9 @@ inline constexpr std::size_t kLogQueueLimit = 1 << 20;
 /// A single log line is cut at this length; the system log takes one datagram per line.
 inline constexpr std::size_t kLogLineLimit = 16 * 1024;
 
+/// The log writer gathers the lines of a burst this long before it writes them.
+inline constexpr int kLogBatchMicroseconds = 5000;
+
 /// How long the process waits at exit for queued log lines to be written.
 inline constexpr int kLogFlushMilliseconds = 500;
 

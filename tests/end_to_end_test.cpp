@@ -68,7 +68,9 @@ TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
 }
 
 TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
-    auto plugin = Launch("PLUGIN-UUID", {{}, {{"CORVANE_LOG_PRIVATE", "1"}}, false, {}});
+    ChildProcess::Options options;
+    options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};
+    auto plugin = Launch("PLUGIN-UUID", options);
     ASSERT_TRUE(host.NextMessage(kWait));
     host.Send(KeyEvent("keyDown", "visible"));
     EXPECT_EQ(companion.Receive(kWait), Datagram("visible", "keyDown"));

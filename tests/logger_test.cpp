@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,6 +90,50 @@ TEST(Logger, ReaderThatDoesNotKeepUpNeverBlocksTheCaller) {
     EXPECT_EQ(delivered.size() % (line.size() + 1), 0U);
     EXPECT_EQ(delivered.size() / (line.size() + 1) + logger.Dropped(),
               static_cast<std::size_t>(lineCount));
+}
+
+TEST(Logger, ABurstIsWrittenAtOnce) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);  // one record per write()
+    {
+        Logger logger(ends[1], nullptr, false, 1 << 16, milliseconds(300));
+        logger.Write("OnMessage: 1");
+        logger.Write("OnMessage: 2");
+        logger.Write("OnMessage: 3");
+        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+    }
+    char record[4096];
+    const ssize_t size = recv(ends[0], record, sizeof(record), MSG_DONTWAIT);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(std::string(record, static_cast<std::size_t>(size)),
+              "OnMessage: 1\nOnMessage: 2\nOnMessage: 3\n");
+    EXPECT_LT(recv(ends[0], record, sizeof(record), MSG_DONTWAIT), 0);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST(Logger, StoppingWritesTheBurstWithoutWaitingForIt) {
+    LogPipe pipe;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16, std::chrono::seconds(60));
+        logger.Write("last words");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(pipe.ReadAll(), "last words\n");
+}
+
+TEST(Logger, AHalfFullQueueIsWrittenWithoutWaitingForTheBatch) {
+    LogPipe pipe;
+    const std::size_t queueLimit = 1 << 16;
+    Logger logger(pipe.WriteEnd(), nullptr, false, queueLimit, std::chrono::seconds(60));
+    const std::string line(1000, 'h');
+    const std::size_t lineCount = queueLimit / 2 / (line.size() + 1) + 1;  // the last one crosses
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        logger.Write(line);
+    }
+    ASSERT_TRUE(logger.Flush(milliseconds(10000)));
+    EXPECT_EQ(pipe.ReadAll().size(), lineCount * (line.size() + 1));
 }
 
 TEST(Logger, ClosedDescriptorIsHarmless) {

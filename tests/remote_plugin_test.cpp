@@ -27,6 +27,8 @@ TEST(CorvaneRemotePlugin, DatagramTextByteForByte) {
          "{\n    \"actionName\": \"caf\xc3\xa9 \xe2\x96\xb6\",\n    \"actionType\": \"keyUp\"\n}"},
         {"empty action", "", "keyDown",
          "{\n    \"actionName\": \"\",\n    \"actionType\": \"keyDown\"\n}"},
+        {"printable edges and DEL", " ~\x7f", "keyUp",
+         "{\n    \"actionName\": \" ~\x7f\",\n    \"actionType\": \"keyUp\"\n}"},
     };
     for (const auto& datagram : cases) {
         SCOPED_TRACE(datagram.name);

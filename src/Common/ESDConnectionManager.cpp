@@ -1,5 +1,6 @@
 #include "ESDConnectionManager.h"
 
+#include <asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
 #include "../CorvaneConfig.h"
@@ -83,6 +84,15 @@ void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl)
         return;
     }
     SendText(registration);
+    QuietIdleTimer();
+}
+
+void ESDConnectionManager::QuietIdleTimer() {
+    // The handshake time-out was cancelled, but the event loop's system timer still goes off at
+    // its old deadline and wakes an idle plugin for nothing. Scheduling (and at once dropping)
+    // a far timer makes the loop set its system timer again.
+    asio::steady_timer rearm(mWebsocket.get_io_service(), std::chrono::hours(1));
+    rearm.async_wait([](const asio::error_code&) {});
 }
 
 namespace {

@@ -67,6 +67,8 @@ private:
     void StopWatchingSignals();
 
     void OnOpen(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
+    /// Keeps the cancelled handshake time-out from waking the idle process.
+    void QuietIdleTimer();
     void OnFail(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
     void OnClose(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
     void OnMessage(websocketpp::connection_hdl connectionHandle,

@@ -1,16 +1,15 @@
 #include "ESDEventDispatcher.h"
 
-#include "EPLJSONUtils.h"
 #include "ESDBasePlugin.h"
+#include "ESDEventScanner.h"
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
-    const json source = EPLJSONUtils::Parse(message);
-    const std::string event = EPLJSONUtils::GetStringByName(source, "event");
-    const std::string context = EPLJSONUtils::GetStringByName(source, "context");
-    const std::string action = EPLJSONUtils::GetStringByName(source, "action");
-    const std::string deviceID = EPLJSONUtils::GetStringByName(source, "device");
-    json payload;
-    EPLJSONUtils::GetObjectByName(source, "payload", payload);
+    const ESDEventFields fields = ESDEventScanner::Read(message);
+    const std::string& event = fields.event;
+    const std::string& action = fields.action;
+    const std::string& context = fields.context;
+    const std::string& deviceID = fields.device;
+    const json& payload = fields.payload;
 
     if (event == "keyDown") {
         plugin.KeyDownForAction(action, context, payload, deviceID);
@@ -21,9 +20,7 @@ void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugi
     } else if (event == "willDisappear") {
         plugin.WillDisappearForAction(action, context, payload, deviceID);
     } else if (event == "deviceDidConnect") {
-        json deviceInfo;
-        EPLJSONUtils::GetObjectByName(source, "deviceInfo", deviceInfo);
-        plugin.DeviceDidConnect(deviceID, deviceInfo);
+        plugin.DeviceDidConnect(deviceID, fields.deviceInfo);
     } else if (event == "deviceDidDisconnect") {
         plugin.DeviceDidDisconnect(deviceID);
     } else if (event == "sendToPlugin") {

@@ -7,7 +7,8 @@ class ESDBasePlugin;
 /// Turns one text message from the host into a call on the plugin.
 class ESDEventDispatcher {
 public:
-    /// Parses `message` (EPLJSONUtils::Parse) and calls the handler its "event" names; other events
-    /// are ignored. Parse errors and errors of the handler reach the caller.
+    /// Reads `message` (strict JSON, nested at most corvane::kJsonDepthLimit deep) and calls the
+    /// handler its "event" names; other events are ignored. Parse errors, the nesting limit's
+    /// std::length_error and errors of the handler reach the caller.
     static void Dispatch(std::string_view message, ESDBasePlugin& plugin);
 };

@@ -17,11 +17,12 @@ constexpr const char* kTruncatedMark = " [truncated]";
 }  // namespace
 
 Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
-               std::size_t queueLimit)
+               std::size_t queueLimit, std::chrono::microseconds batchDelay)
     : mDescriptor(descriptor),
       mSystemLog(std::move(systemLog)),
       mShowPrivate(showPrivate),
       mQueueLimit(queueLimit),
+      mBatchDelay(batchDelay),
       mWriter(&Logger::WriterLoop, this) {}
 
 Logger::~Logger() {
@@ -87,7 +88,11 @@ void Logger::Write(std::string_view line) {
             ++mDropped;
             return;
         }
-        wake = mQueue.empty() && !mWriting;
+        // Wake the writer for the first line of a burst, and once more when the queue gets
+        // half full, so that a long burst is written before the queue overflows.
+        const std::size_t half = mQueueLimit / 2;
+        wake =
+            (mQueue.empty() && !mWriting) || (mQueue.size() < half && mQueue.size() + size >= half);
         mQueue.append(line);
         mQueue.append(mark);
         if (addLineEnd) {
@@ -117,9 +122,13 @@ void Logger::WriterLoop() {
         if (mQueue.empty()) {
             return;
         }
+        // A key press is rarely alone: let the rest of the burst join this line, so the event
+        // loop pays for waking us once per burst. Write() does not wake us meanwhile.
+        mWriting = true;
+        mWake.wait_for(lock, mBatchDelay,
+                       [this] { return mStopping || mQueue.size() >= mQueueLimit / 2; });
         batch.clear();
         batch.swap(mQueue);
-        mWriting = true;
         lock.unlock();
         WriteBatch(batch);
         lock.lock();

@@ -9,16 +9,21 @@
 #include <string_view>
 #include <thread>
 
+#include "../CorvaneConfig.h"
+
 class SystemLog;
 
 /// Every log line goes through here, to the system log and to standard error. The caller never
 /// waits for a log reader: lines are queued for a writer thread, and when the queue is full
-/// the line is dropped (key events are the data, log lines are not).
+/// the line is dropped (key events are the data, log lines are not). The writer gathers the
+/// lines of a burst for `batchDelay` and writes them at once: one wake-up per burst, not per line.
 class Logger {
 public:
     /// Writes to `descriptor` and, when `systemLog` is set, to the system log.
     Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
-           std::size_t queueLimit);
+           std::size_t queueLimit,
+           std::chrono::microseconds batchDelay =
+               std::chrono::microseconds(corvane::kLogBatchMicroseconds));
     ~Logger();
 
     Logger(const Logger&) = delete;
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<SystemLog> mSystemLog;
     bool mShowPrivate;
     std::size_t mQueueLimit;
+    std::chrono::microseconds mBatchDelay;
 
     mutable std::mutex mMutex;
     std::condition_variable mWake;

@@ -65,7 +65,8 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     std::vector<std::string> environmentTexts = BuildEnvironment(options.environment);
     std::vector<char*> envp = Pointers(environmentTexts);
 
-    const bool captureStdout = !options.inheritOutput && !options.closeOutput;
+    const bool toFile = !options.outputPath.empty();
+    const bool captureStdout = !options.inheritOutput && !options.closeOutput && !toFile;
     const bool captureStderr = captureStdout && options.stderrDescriptor < 0;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -88,6 +89,14 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         } else if (captureStdout) {
             dup2(outPipe[1], STDOUT_FILENO);
             dup2(captureStderr ? errPipe[1] : options.stderrDescriptor, STDERR_FILENO);
+        } else if (toFile) {
+            const int file = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0) {
+                _exit(127);
+            }
+            dup2(file, STDOUT_FILENO);
+            dup2(file, STDERR_FILENO);
+            close(file);
         }
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
             _exit(127);

@@ -24,6 +24,7 @@ public:
         std::string workingDirectory;                                  ///< empty: ours
         std::vector<std::pair<std::string, std::string>> environment;  ///< added or replaced
         bool inheritOutput = false;  ///< share our stdout/stderr instead of capturing them
+        std::string outputPath;      ///< non-empty: stdout and stderr go to this file instead
         LineHandler onLine;          ///< called on the reader thread as lines arrive (and a last
                                      ///< unterminated one at the end)
         bool closeOutput = false;    ///< start the child with stdout and stderr closed

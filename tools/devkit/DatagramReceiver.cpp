@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
     mDescriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -40,7 +42,7 @@ DatagramReceiver::~DatagramReceiver() {
     close(mDescriptor);
 }
 
-std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds limit) {
+bool DatagramReceiver::WaitReadable(std::chrono::milliseconds limit) const {
     pollfd descriptor{mDescriptor, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -49,17 +51,52 @@ std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds l
         const int ready =
             poll(&descriptor, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (ready > 0) {
-            break;
+            return true;
         }
         if (ready == 0 || errno != EINTR) {
-            return std::nullopt;
+            return false;
         }
     }
-    std::string datagram(65536, '\0');
-    const ssize_t size = recv(mDescriptor, datagram.data(), datagram.size(), 0);
+}
+
+std::optional<std::string> DatagramReceiver::Receive(std::chrono::milliseconds limit) {
+    if (!WaitReadable(limit)) {
+        return std::nullopt;
+    }
+    char buffer[65536];
+    const ssize_t size = recv(mDescriptor, buffer, sizeof(buffer), 0);
     if (size < 0) {
         return std::nullopt;
     }
-    datagram.resize(static_cast<std::size_t>(size));
-    return datagram;
+    return std::string(buffer, static_cast<std::size_t>(size));
+}
+
+std::size_t DatagramReceiver::ReceiveBurst(std::size_t count, std::chrono::milliseconds idleLimit,
+                                           const std::function<void(std::string_view)>& each,
+                                           std::chrono::microseconds nap) {
+    char buffer[65536];
+    std::size_t received = 0;
+    auto lastArrival = std::chrono::steady_clock::now();
+    while (received < count) {
+        // Take everything queued before waiting again: one wait per burst, not per datagram.
+        const std::size_t before = received;
+        ssize_t size = 0;
+        while (received < count &&
+               (size = recv(mDescriptor, buffer, sizeof(buffer), MSG_DONTWAIT)) >= 0) {
+            ++received;
+            each(std::string_view(buffer, static_cast<std::size_t>(size)));
+        }
+        if (received > before) {
+            lastArrival = std::chrono::steady_clock::now();
+        } else if (nap.count() == 0) {
+            if (!WaitReadable(idleLimit)) {
+                break;
+            }
+        } else if (std::chrono::steady_clock::now() - lastArrival >= idleLimit) {
+            break;
+        } else {
+            std::this_thread::sleep_for(nap);
+        }
+    }
+    return received;
 }

@@ -71,6 +71,16 @@ bool HostServer::Send(const std::string& payload, websocketpp::frame::opcode::va
     return !error;
 }
 
+void HostServer::SendBurst(const std::string& payload, std::size_t count) {
+    const websocketpp::connection_hdl connection = CurrentConnection();
+    asio::post(mServer.get_io_service(), [this, connection, payload, count] {
+        websocketpp::lib::error_code error;
+        for (std::size_t sent = 0; sent < count && !error; ++sent) {
+            mServer.send(connection, payload, websocketpp::frame::opcode::text, error);
+        }
+    });
+}
+
 bool HostServer::Close(websocketpp::close::status::value code, const std::string& reason) {
     const websocketpp::connection_hdl connection = CurrentConnection();
     websocketpp::lib::error_code error;

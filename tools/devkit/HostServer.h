@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -47,6 +48,10 @@ public:
     /// Writes one unmasked frame straight to the socket, past the library's checks: for frames
     /// a host must not send, such as a text frame that is not UTF-8.
     void SendUnchecked(const std::string& payload, websocketpp::frame::opcode::value opcode);
+
+    /// Sends `count` copies of a text frame back to back from the server's own thread, so they
+    /// leave in a few large writes as fast as the plugin takes them. Returns at once.
+    void SendBurst(const std::string& payload, std::size_t count);
 
     /// Starts the closing handshake with `code` and `reason`.
     bool Close(websocketpp::close::status::value code, const std::string& reason);

@@ -1,0 +1,123 @@
+// Launches corvane-remote, the Node.js baseline and the floor forwarder in turn, as a host would,
+// measures each over several runs (alternating them, so drift hits all alike) and prints the
+// table of medians. Its last line is the ratios line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "BenchEvent.h"
+#include "CorvaneRemotePlugin.h"
+#include "LoadDriver.h"
+#include "ResultTable.h"
+
+namespace {
+
+struct Options {
+    int runs = 5;
+    LoadDriver::Settings settings;
+    std::string node = "/usr/bin/node";
+};
+
+const char* const kUsage =
+    "usage: bench_driver [--runs N] [--samples N] [--flood N] [--warmup N] [--idle SECONDS]\n"
+    "                    [--node PATH] [--output FOLDER]\n";
+
+bool ParseOptions(int argc, char* argv[], Options& options) {
+    for (int index = 1; index + 1 < argc; index += 2) {
+        const std::string name = argv[index];
+        const char* value = argv[index + 1];
+        const long number = std::strtol(value, nullptr, 10);
+        if (name == "--runs" && number > 0) {
+            options.runs = static_cast<int>(number);
+        } else if (name == "--samples" && number > 0) {
+            options.settings.latencySamples = static_cast<std::size_t>(number);
+        } else if (name == "--flood" && number > 0) {
+            options.settings.floodEvents = static_cast<std::size_t>(number);
+        } else if (name == "--warmup" && number >= 0) {
+            options.settings.warmupEvents = static_cast<std::size_t>(number);
+        } else if (name == "--idle" && number > 0) {
+            options.settings.idle = std::chrono::seconds(number);
+        } else if (name == "--node") {
+            options.node = value;
+        } else if (name == "--output") {
+            options.settings.outputFolder = value;
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1;
+}
+
+// A new folder of our own, or nothing when none can be made.
+std::string TemporaryFolder() {
+    char folder[] = "/tmp/corvane-bench-XXXXXX";
+    return mkdtemp(folder) != nullptr ? folder : "";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    // Each run leaves megabytes of log lines: a folder of our own is removed after a good run.
+    const bool temporary = options.settings.outputFolder.empty();
+    if (temporary) {
+        options.settings.outputFolder = TemporaryFolder();
+        if (options.settings.outputFolder.empty()) {
+            std::cerr << "bench_driver: cannot make a folder in /tmp: " << std::strerror(errno)
+                      << "\n";
+            return 1;
+        }
+    }
+    if (CorvaneRemotePlugin::DatagramText(bench::kAction, "keyDown") != bench::kKeyDownDatagram) {
+        std::cerr << "the expected datagram is not the one corvane-remote makes\n";
+        return 1;
+    }
+    const Subject subjects[ResultTable::kRoleCount] = {
+        {"corvane-remote", CORVANE_REMOTE_PATH, {}, true},
+        {"node", options.node, {BASELINE_SCRIPT}, true},
+        {"floor", FLOOR_FORWARDER_PATH, {}, false},
+    };
+    ResultTable table({subjects[0].name, subjects[1].name, subjects[2].name});
+    try {
+        LoadDriver driver(options.settings);
+        for (int run = 0; run < options.runs; ++run) {
+            // Each run starts with another subject, so none always goes first.
+            for (int turn = 0; turn < ResultTable::kRoleCount; ++turn) {
+                const auto role =
+                    static_cast<ResultTable::Role>((run + turn) % ResultTable::kRoleCount);
+                const Measurement measured = driver.Measure(subjects[role], run);
+                std::fprintf(stderr,
+                             "run %d/%d %-15s start-up %6.1f ms, p50 %6.1f us, p99 %7.1f us, "
+                             "flood %6.0f/s, CPU/event %5.2f us, idle %.0f ms %.0f switches\n",
+                             run + 1, options.runs, subjects[role].name.c_str(), measured.startupMs,
+                             measured.latencyP50Us, measured.latencyP99Us,
+                             measured.floodEventsPerSecond, measured.cpuPerEventUs,
+                             measured.idleCpuMs, measured.idleContextSwitches);
+                table.Add(role, measured);
+            }
+        }
+    } catch (const std::exception& exception) {
+        std::cerr << "bench_driver: " << exception.what() << " (output kept in "
+                  << options.settings.outputFolder << ")\n";
+        return 1;
+    }
+    if (temporary) {
+        std::error_code ignored;
+        std::filesystem::remove_all(options.settings.outputFolder, ignored);
+    }
+    std::cout << "medians of " << options.runs << " runs; " << options.settings.latencySamples
+              << " latency samples and " << options.settings.floodEvents
+              << " flood events a run; idle " << options.settings.idle.count() << " s\n\n"
+              << table.Format() << "\n"
+              << table.AbsoluteGoalsLine() << table.RatiosLine() << std::endl;
+    return 0;
+}

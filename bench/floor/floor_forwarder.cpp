@@ -1,0 +1,55 @@
+// The floor: what forwarding a key costs with WebSocket++ and one datagram send and nothing else.
+// It registers, then answers every text frame with the same fixed datagram: no JSON, no log.
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include <string>
+
+#include "BenchEvent.h"
+#include "Common/LaunchArguments.h"
+#include "CorvaneConfig.h"
+#include "UDPClient.h"
+
+namespace {
+
+using Client = websocketpp::client<websocketpp::config::asio_client>;
+
+}  // namespace
+
+int main(int argc, const char* argv[]) {
+    LaunchArguments arguments;
+    if (!LaunchArguments::Parse(argc, argv, arguments).empty()) {
+        return 1;
+    }
+    // The driver's plain UUID and event need no escaping; the text is the one a JSON writer makes.
+    const std::string registration = R"({"event":")" + arguments.registerEvent + R"(","uuid":")" +
+                                     arguments.pluginUUID + R"("})";
+    const std::string datagram = bench::kKeyDownDatagram;
+    UDPClient udpClient(corvane::kCompanionPort, corvane::kCompanionAddress);
+
+    Client client;
+    client.clear_access_channels(websocketpp::log::alevel::all);
+    client.clear_error_channels(websocketpp::log::elevel::all);
+    client.init_asio();
+    websocketpp::connection_hdl connectionHandle;
+    client.set_open_handler([&](websocketpp::connection_hdl) {
+        websocketpp::lib::error_code ignored;
+        client.send(connectionHandle, registration, websocketpp::frame::opcode::text, ignored);
+    });
+    client.set_message_handler(
+        [&](websocketpp::connection_hdl, const Client::message_ptr& message) {
+            if (message->get_opcode() == websocketpp::frame::opcode::text) {
+                udpClient.send_message(datagram);
+            }
+        });
+    websocketpp::lib::error_code error;
+    Client::connection_ptr connection =
+        client.get_connection(corvane::kHostUriPrefix + std::to_string(arguments.port), error);
+    if (error) {
+        return 1;
+    }
+    connectionHandle = connection->get_handle();
+    client.connect(connection);
+    client.run();
+    return 0;
+}

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/ESDEventScanner.h"
+
+namespace {
+
+enum class Form {
+    kPlain,      // the quick reader must take it, and read what the parser reads
+    kGeneral,    // valid JSON the quick reader leaves to the parser
+    kMalformed,  // the parser rejects it, so the quick reader must too
+};
+
+struct ScanCase {
+    const char* name;
+    std::string text;
+    Form form;
+};
+
+std::string Nested(int depth) {
+    return R"({"event":"keyDown","payload":)" + std::string(depth, '[') + "1" +
+           std::string(depth, ']') + "}";
+}
+
+const ScanCase kCases[] = {
+    {"typical key-down",
+     R"({"action":"com.corvane.remote.play","context":"A1B2","device":"0F1E","event":"keyDown",)"
+     R"("payload":{"coordinates":{"column":2,"row":1},"isInMultiAction":false,"settings":{},)"
+     R"("state":0}})",
+     Form::kPlain},
+    {"empty object", "{}", Form::kPlain},
+    {"white space everywhere", " \t\r\n{ \"event\" : \"keyUp\" ,\n\"action\":\"a\" } \n",
+     Form::kPlain},
+    {"repeated members keep the last",
+     R"({"action":"first","action":"second","payload":{"a":1},"payload":[1],"event":"keyDown"})",
+     Form::kPlain},
+    {"repeated text turned number", R"({"action":"a","action":5,"event":"keyUp"})", Form::kPlain},
+    {"device info",
+     R"({"event":"deviceDidConnect","device":"d","deviceInfo":{"name":"Deck","size":)"
+     R"({"columns":5,"rows":3},"type":0}})",
+     Form::kPlain},
+    {"every kind of value",
+     R"({"payload":{"a":0,"b":-0,"c":-12,"d":123456789012345678,"e":true,"f":false,"g":null,)"
+     R"("h":[],"i":[1,[2,{}]],"j":{},"k":"x","k":"y"},"event":"sendToPlugin"})",
+     Form::kPlain},
+    {"mistyped members", R"({"action":1,"context":null,"device":[],"event":"keyUp","payload":"p"})",
+     Form::kPlain},
+    {"empty key", R"({"":1,"event":"keyDown"})", Form::kPlain},
+    {"nested 30 deep", Nested(30), Form::kPlain},
+
+    {"escape", R"({"action":"\u00e9","event":"keyDown"})", Form::kGeneral},
+    {"escaped quote", R"({"action":"a\"b","event":"keyDown"})", Form::kGeneral},
+    {"raw UTF-8", "{\"action\":\"caf\xc3\xa9\",\"event\":\"keyDown\"}", Form::kGeneral},
+    {"fraction", R"({"payload":{"x":1.5},"event":"keyDown"})", Form::kGeneral},
+    {"exponent", R"({"payload":{"x":1e3},"event":"keyDown"})", Form::kGeneral},
+    {"19 digits", R"({"payload":{"x":1234567890123456789}})", Form::kGeneral},
+    {"nested 40 deep", Nested(40), Form::kGeneral},
+    {"byte order mark", "\xEF\xBB\xBF{}", Form::kGeneral},
+    {"array message", R"([{"event":"keyDown"}])", Form::kGeneral},
+    {"string message", R"("keyDown")", Form::kGeneral},
+    {"number message", "5", Form::kGeneral},
+    {"NUL after the object ends the parser's input", std::string("{\"a\":1}\0x", 9),
+     Form::kGeneral},
+
+    {"empty", "", Form::kMalformed},
+    {"open brace", "{", Form::kMalformed},
+    {"words", "not json", Form::kMalformed},
+    {"trailing text", R"({"event":"keyDown"} extra)", Form::kMalformed},
+    {"second object", R"({"a":1}{})", Form::kMalformed},
+    {"extra brace", R"({"a":1}})", Form::kMalformed},
+    {"trailing comma", R"({"a":1,})", Form::kMalformed},
+    {"lone comma", "{,}", Form::kMalformed},
+    {"missing colon", R"({"a" 1})", Form::kMalformed},
+    {"missing comma", R"({"a":1 "b":2})", Form::kMalformed},
+    {"single quotes", "{'a':1}", Form::kMalformed},
+    {"leading zero", R"({"a":01})", Form::kMalformed},
+    {"negative leading zero", R"({"a":-01})", Form::kMalformed},
+    {"bare minus", R"({"a":-})", Form::kMalformed},
+    {"dot without digits", R"({"a":1.})", Form::kMalformed},
+    {"cut literal", R"({"a":tru})", Form::kMalformed},
+    {"longer literal", R"({"a":truex})", Form::kMalformed},
+    {"cut null", R"({"a":nul})", Form::kMalformed},
+    {"array trailing comma", R"({"a":[1,]})", Form::kMalformed},
+    {"unclosed array", R"({"a":[})", Form::kMalformed},
+    {"mismatched brackets", R"({"a":{"b":1]})", Form::kMalformed},
+    {"control character in a string", "{\"a\":\"x\x01\"}", Form::kMalformed},
+    {"unterminated string", R"({"a":"x})", Form::kMalformed},
+    {"NUL inside the object", std::string("{\"a\":1\0}", 8), Form::kMalformed},
+    {"invalid UTF-8", "{\"action\":\"\xff\"}", Form::kMalformed},
+};
+
+// The value's text with every number's kind marked: unsigned, signed or float.
+std::string Shape(const json& value) {
+    if (value.is_structured()) {
+        std::string text = value.is_object() ? "{" : "[";
+        for (const auto& item : value.items()) {
+            text += (value.is_object() ? item.key() + ":" : "") + Shape(item.value()) + ",";
+        }
+        return text + (value.is_object() ? "}" : "]");
+    }
+    const char* kind = value.is_number_unsigned()  ? "u"
+                       : value.is_number_integer() ? "i"
+                       : value.is_number_float()   ? "f"
+                                                   : "";
+    return value.dump() + kind;
+}
+
+std::string Describe(const ESDEventFields& fields) {
+    return fields.event + "|" + fields.context + "|" + fields.action + "|" + fields.device + "|" +
+           Shape(fields.payload) + "|" + Shape(fields.deviceInfo);
+}
+
+TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
+    for (const ScanCase& scan : kCases) {
+        SCOPED_TRACE(scan.name);
+        ESDEventFields quick;
+        const bool scanned = ESDEventScanner::Scan(scan.text, quick);
+        if (scan.form == Form::kMalformed) {
+            EXPECT_FALSE(scanned);
+            EXPECT_THROW(ESDEventScanner::Parse(scan.text), json::parse_error);
+            continue;
+        }
+        EXPECT_EQ(scanned, scan.form == Form::kPlain);
+        const ESDEventFields parsed = ESDEventScanner::Parse(scan.text);
+        if (scanned) {
+            EXPECT_EQ(Describe(quick), Describe(parsed));
+        }
+        EXPECT_EQ(Describe(ESDEventScanner::Read(scan.text)), Describe(parsed));
+    }
+}
+
+TEST(ESDEventScanner, ReadRaisesTheParsersOwnError) {
+    for (const char* text : {"", "{\"a\":01}", "{\"a\":\"x\x01\"}", "[1,]"}) {
+        SCOPED_TRACE(text);
+        std::string expected;
+        json parsed;
+        try {
+            parsed = json::parse(text);
+        } catch (const json::parse_error& error) {
+            expected = error.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        try {
+            (void)ESDEventScanner::Read(text);
+            ADD_FAILURE() << "no error raised";
+        } catch (const json::parse_error& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+    }
+}
+
+TEST(ESDEventScanner, TypicalMessagesFieldByField) {
+    ESDEventFields fields;
+    ASSERT_TRUE(ESDEventScanner::Scan(
+        R"({"action":"a","context":"c","device":"d","event":"keyDown","payload":{"state":1}})",
+        fields));
+    EXPECT_EQ(fields.event, "keyDown");
+    EXPECT_EQ(fields.context, "c");
+    EXPECT_EQ(fields.action, "a");
+    EXPECT_EQ(fields.device, "d");
+    EXPECT_EQ(fields.payload, json({{"state", 1}}));
+    EXPECT_TRUE(fields.deviceInfo.is_null());
+}
+
+}  // namespace
