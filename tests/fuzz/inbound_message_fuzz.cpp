@@ -6,6 +6,7 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDEventDispatcher.h"
+#include "Common/ESDEventScanner.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "FuzzCheck.h"
@@ -13,8 +14,9 @@
 // One text message from the host, through parsing and dispatch into the real plugin, whose
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON
 // library's errors for text that is not JSON (a syntax error, a number too large) and the
-// nesting limit leave the dispatcher; a key event gives exactly its datagram and anything else
-// none; the shown contexts follow willAppear and willDisappear.
+// nesting limit leave the dispatcher; the quick reader of plain messages reads what the parser
+// reads; a key event gives exactly its datagram and anything else none; the shown contexts
+// follow willAppear and willDisappear.
 
 namespace {
 
@@ -41,12 +43,27 @@ Outcome Dispatch(const std::string& message, CorvaneRemotePlugin& plugin) {
     }
 }
 
+// When the quick reader takes the message, the general parser must take it too and read the
+// same fields.
+void CheckQuickReader(const std::string& message) {
+    ESDEventFields quick;
+    if (!ESDEventScanner::Scan(message, quick)) {
+        return;
+    }
+    const ESDEventFields parsed = ESDEventScanner::Parse(message);
+    FuzzCheck(quick.event == parsed.event && quick.context == parsed.context &&
+                  quick.action == parsed.action && quick.device == parsed.device &&
+                  quick.payload == parsed.payload && quick.deviceInfo == parsed.deviceInfo,
+              "the quick reader reads what the parser reads");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Harness& harness = TheHarness();
     const std::string message(reinterpret_cast<const char*>(data), size);
     const Outcome outcome = Dispatch(message, harness.plugin);
+    CheckQuickReader(message);
 
     // An independent reading, without the nesting limit (parsing and reading do not recurse).
     const json reading = json::parse(message, nullptr, false);
