@@ -7,7 +7,8 @@
 
 using json = nlohmann::json;
 
-/// Tolerant member lookups: they never raise, whatever the value.
+/// Strict parsing with a nesting limit, and tolerant member lookups that never raise, whatever
+/// the value.
 class EPLJSONUtils {
 public:
     /// Strict parse that also refuses values nested deeper than corvane::kJsonDepthLimit:
