@@ -57,7 +57,7 @@ std::string ImageText(const std::string& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> pieces = SplitAtNul(data, size);
-    const std::string text = pieces[0];
+    const std::string& text = pieces[0];
     const std::string context = PieceOr(pieces, 1);
     const std::string other = PieceOr(pieces, 2);
     const int number = IntOf(PieceOr(pieces, 3));

@@ -73,7 +73,7 @@ void CheckPluginFolder(const std::string& executablePath) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> pieces = SplitAtNul(data, size);
-    const std::string first = pieces[0];
+    const std::string& first = pieces[0];
     const std::string second = PieceOr(pieces, 1);
     CheckJoin(first, second);
     CheckFolder(first);
