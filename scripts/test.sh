@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once as built for use, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds and runs the named test suites, or all of them:
+#   default   the whole suite as built for use
+#   asan      the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/setup.sh
 
-ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev valgrind
-build_preset default
-ctest --preset default
-build_preset asan
-ctest --preset asan
+all_suites=(default asan)
+[ $# -gt 0 ] || set -- "${all_suites[@]}"
+for suite in "$@"; do
+    if [ ! -f "scripts/suites/$suite.sh" ]; then
+        echo "unknown suite: $suite (suites: ${all_suites[*]})" >&2
+        exit 2
+    fi
+done
+for suite in "$@"; do
+    echo "== suite $suite" >&2
+    bash "scripts/suites/$suite.sh"
+done

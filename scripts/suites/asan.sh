@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/setup.sh
+
+ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev valgrind
+build_preset asan
+ctest --preset asan
