@@ -156,11 +156,14 @@ function(corvane_add_plugin_folder target)
                        "${folder}/images/actions/${name}.svg" COPYONLY)
     endforeach()
 
-    add_custom_command(OUTPUT "${folder}/${target}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${folder}/${target}"
+    # The manifest names the executable of each platform: the name of the target, with ".exe"
+    # on Windows.
+    set(executable "${folder}/${target}${CMAKE_EXECUTABLE_SUFFIX}")
+    add_custom_command(OUTPUT "${executable}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${executable}"
         DEPENDS ${target}
         COMMENT "Copying ${target} into the plugin folder")
-    add_custom_target(plugin_folder ALL DEPENDS "${folder}/${target}")
+    add_custom_target(plugin_folder ALL DEPENDS "${executable}")
     install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
     set(CORVANE_PLUGIN_FOLDER "${folder}" PARENT_SCOPE)
 endfunction()

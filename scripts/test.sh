@@ -2,10 +2,11 @@
 # Installs what is missing, builds and runs the named test suites, or all of them:
 #   default   the whole suite as built for use
 #   asan      the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+#   windows   the Windows build (MinGW-w64) under Wine, and the end-to-end tests against it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_suites=(default asan)
+all_suites=(default asan windows)
 [ $# -gt 0 ] || set -- "${all_suites[@]}"
 for suite in "$@"; do
     if [ ! -f "scripts/suites/$suite.sh" ]; then

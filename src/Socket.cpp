@@ -1,8 +1,5 @@
 #include "Socket.h"
 
-#include <arpa/inet.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -11,8 +8,8 @@
 #include "SocketPlatform.h"
 
 Socket::Socket(SocketType type) {
-    descriptor = ::socket(AF_INET, type, 0);
-    if (descriptor == -1) {
+    descriptor = SocketPlatform::Open(type);
+    if (descriptor == kNoSocket) {
         throw std::runtime_error("Could not create socket");
     }
     SocketPlatform::DisableSigpipe(descriptor);
@@ -24,12 +21,12 @@ Socket::~Socket() {
 }
 
 Socket::Socket(Socket&& other) noexcept
-    : descriptor(std::exchange(other.descriptor, -1)), address(other.address) {}
+    : descriptor(std::exchange(other.descriptor, kNoSocket)), address(other.address) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         close_descriptor();
-        descriptor = std::exchange(other.descriptor, -1);
+        descriptor = std::exchange(other.descriptor, kNoSocket);
         address = other.address;
     }
     return *this;
@@ -44,8 +41,8 @@ int Socket::set_address(const std::string& text) {
 }
 
 void Socket::close_descriptor() {
-    if (descriptor >= 0) {
-        ::close(std::exchange(descriptor, -1));
+    if (descriptor != kNoSocket) {
+        SocketPlatform::Close(std::exchange(descriptor, kNoSocket));
     }
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+
+#include "SocketHandle.h"
 
 /// Status codes of the socket operations.
 enum SocketStatus {
@@ -17,7 +15,7 @@ enum SocketStatus {
     SOCKET_RECEIVE_ERROR = 7,
 };
 
-/// A blocking IPv4 socket and the address it talks to. Owns its descriptor: it closes it when
+/// A blocking IPv4 socket and the address it talks to. Owns its handle: it closes it when
 /// destroyed, can be moved but not copied.
 class Socket {
 public:
@@ -39,7 +37,7 @@ public:
     int set_address(const std::string& text);
 
 protected:
-    int descriptor = -1;
+    SocketHandle descriptor = kNoSocket;
     sockaddr_in address{};
 
     /// Closes the descriptor once; later calls do nothing.

@@ -1,8 +1,6 @@
-#include <sys/socket.h>
-
 #include "SocketPlatform.h"
 
-void SocketPlatform::DisableSigpipe(int /*descriptor*/) {}
+void SocketPlatform::DisableSigpipe(SocketHandle /*handle*/) {}
 
 int SocketPlatform::SendFlags() {
     return MSG_NOSIGNAL;

@@ -1,10 +1,8 @@
-#include <sys/socket.h>
-
 #include "SocketPlatform.h"
 
-void SocketPlatform::DisableSigpipe(int descriptor) {
+void SocketPlatform::DisableSigpipe(SocketHandle handle) {
     const int on = 1;
-    setsockopt(descriptor, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on));
+    setsockopt(handle, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on));
 }
 
 int SocketPlatform::SendFlags() {

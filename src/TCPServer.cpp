@@ -1,8 +1,5 @@
 #include "TCPServer.h"
 
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include "CorvaneConfig.h"
 #include "SocketPlatform.h"
 
@@ -27,8 +24,9 @@ int TCPServer::socket_bind() {
     print_line("TCP Socket waiting for incoming connections...");
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
-    const int connection = ::accept(descriptor, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (connection < 0) {
+    const SocketHandle connection =
+        ::accept(descriptor, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (connection == kNoSocket) {
         print_line("TCP Socket accept error");
         return SOCKET_ACCEPT_ERROR;
     }
@@ -36,12 +34,12 @@ int TCPServer::socket_bind() {
     print_line("Connection accepted from IP address " + address_text(peer) + " on port " +
                std::to_string(ntohs(peer.sin_port)));
     serve(connection);
-    ::close(connection);
+    SocketPlatform::Close(connection);
     close_descriptor();
     return SOCKET_OK;
 }
 
-void TCPServer::serve(int connection) {
+void TCPServer::serve(SocketHandle connection) {
     char message[corvane::kStreamMessageBufferSize];
     const ssize_t count = ::recv(connection, message, sizeof(message), 0);
     print_line("Incoming message is:\n" + received_text(message, count));

@@ -16,5 +16,5 @@ public:
 
 private:
     /// Reads one message (at most 512 bytes) from `connection`, prints it and answers it.
-    static void serve(int connection);
+    static void serve(SocketHandle connection);
 };

@@ -10,6 +10,7 @@
 #include "DatagramReceiver.h"
 #include "HostServer.h"
 #include "support/HostMessages.h"
+#include "support/PluginLauncher.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ protected:
 
     std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
                                          ChildProcess::Options options = {}) {
-        return std::make_unique<ChildProcess>(
-            CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), uuid), options);
+        return LaunchPlugin(PluginArguments(std::to_string(host.Port()), uuid), options);
     }
 
     std::string Datagram(const std::string& action, const char* type) {
@@ -104,7 +104,21 @@ TEST_F(EndToEnd, FloodOfKeyEventsLosesNothing) {
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
 }
 
+TEST_F(EndToEnd, NonAsciiLettersOnTheCommandLineArriveIntact) {
+    auto plugin = Launch("caf\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac");
+    EXPECT_EQ(host.NextMessage(kWait),
+              "{\"event\":\"registerPlugin\",\"uuid\":\"caf\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac\"}")
+        << plugin->Stderr();
+    ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "done"));
+    EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+}
+
 TEST_F(EndToEnd, InvalidUtf8UuidClosesTheConnectionAndExitsZero) {
+    if (LaunchedThroughAnotherProgram()) {
+        // Windows passes the command line as UTF-16, which cannot carry this byte: it arrives
+        // as a replacement character.
+        GTEST_SKIP() << "a launched build receives its command line converted";
+    }
     auto plugin = Launch("bad\xff uuid");
     EXPECT_TRUE(host.WaitForDisconnect(kWait));
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
@@ -131,9 +145,9 @@ TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
     };
     for (const auto& attempt : cases) {
         SCOPED_TRACE(attempt.port);
-        ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(attempt.port, "U"));
-        EXPECT_EQ(plugin.WaitForExit(kWait), 0);
-        EXPECT_NE(plugin.Stderr().find(attempt.logLine), std::string::npos) << plugin.Stderr();
+        auto plugin = LaunchPlugin(PluginArguments(attempt.port, "U"));
+        EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+        EXPECT_NE(plugin->Stderr().find(attempt.logLine), std::string::npos) << plugin->Stderr();
     }
 }
 
@@ -150,10 +164,10 @@ TEST(EndToEndWithoutHost, RejectedCommandLineLogsOnlyItsFirstMessage) {
     };
     for (const auto& line : cases) {
         SCOPED_TRACE(line.log);
-        ChildProcess plugin(CORVANE_REMOTE_PATH, line.arguments);
-        EXPECT_EQ(plugin.WaitForExit(kWait), 1);
-        EXPECT_EQ(plugin.Stderr(), line.log);
-        EXPECT_EQ(plugin.Stdout(), "");
+        auto plugin = LaunchPlugin(line.arguments);
+        EXPECT_EQ(plugin->WaitForExit(kWait), 1);
+        EXPECT_EQ(plugin->Stderr(), line.log);
+        EXPECT_EQ(plugin->Stdout(), "");
     }
 }
 

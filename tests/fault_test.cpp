@@ -23,6 +23,7 @@
 #include "HostServer.h"
 #include "support/HostMessages.h"
 #include "support/Loopback.h"
+#include "support/PluginLauncher.h"
 
 // The real executable against hosts, companions and log readers that misbehave. Every case
 // shows that the plugin does not crash, exits with the right status, and forwards every key
@@ -95,9 +96,7 @@ public:
 
     /// Starts the plugin and waits for its registration.
     void Launch(const ChildProcess::Options& options = {}) {
-        plugin = std::make_unique<ChildProcess>(
-            CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "PLUGIN-UUID"),
-            options);
+        plugin = LaunchPlugin(PluginArguments(std::to_string(host.Port()), "PLUGIN-UUID"), options);
         EXPECT_EQ(host.NextMessage(kWait), kRegistration) << plugin->Stderr();
     }
 
@@ -221,7 +220,8 @@ TEST(FaultTest, HostKilledMidStream) {
     auto companion = OpenCompanion();
     ForkedHost host;
     ASSERT_NE(host.Port(), 0);
-    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
+    auto launched = LaunchPlugin(PluginArguments(std::to_string(host.Port()), "U"));
+    ChildProcess& plugin = *launched;
     const int beforeKill = 1000;
     ASSERT_EQ(ReceiveKeys(*companion, 0, beforeKill), beforeKill) << plugin.Stderr();
     host.Kill();
@@ -275,8 +275,7 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
 /// Starts the plugin against a host that accepts its connection and never says a word.
 std::unique_ptr<ChildProcess> LaunchAgainstSilentHost(const Descriptor& host,
                                                       std::optional<Descriptor>& accepted) {
-    auto plugin = std::make_unique<ChildProcess>(
-        CORVANE_REMOTE_PATH, PluginArguments(std::to_string(LocalPort(host.Get())), "U"));
+    auto plugin = LaunchPlugin(PluginArguments(std::to_string(LocalPort(host.Get())), "U"));
     if (WaitReadable(host.Get(), kWait)) {
         accepted.emplace(accept(host.Get(), nullptr, nullptr));
     }

@@ -10,6 +10,7 @@
 #include "DatagramReceiver.h"
 #include "ListenArguments.h"
 #include "support/Loopback.h"
+#include "support/PluginLauncher.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST(ListenArguments, RejectedCommandLines) {
 
 TEST(CorvaneListen, PrintsWhatThePluginSends) {
     const std::uint16_t port = FreePort(SOCK_DGRAM);
-    ChildProcess listen(CORVANE_LISTEN_PATH, {std::to_string(port)});
+    auto launched =
+        LaunchProgram("CORVANE_TEST_LISTEN", CORVANE_LISTEN_PATH, {std::to_string(port)});
+    ChildProcess& listen = *launched;
     ASSERT_TRUE(listen.WaitForStdout(kListening, kWait)) << listen.Stderr();
 
     CorvaneRemotePlugin plugin(port, "127.0.0.1");
@@ -109,10 +112,10 @@ TEST(CorvaneListen, CommandLineOutcomes) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ChildProcess listen(CORVANE_LISTEN_PATH, test.arguments);
-        EXPECT_EQ(listen.WaitForExit(kWait), test.status);
-        EXPECT_EQ(listen.Stdout(), test.stdoutText);
-        EXPECT_NE(listen.Stderr().find(test.stderrPart), std::string::npos) << listen.Stderr();
+        auto listen = LaunchProgram("CORVANE_TEST_LISTEN", CORVANE_LISTEN_PATH, test.arguments);
+        EXPECT_EQ(listen->WaitForExit(kWait), test.status);
+        EXPECT_EQ(listen->Stdout(), test.stdoutText);
+        EXPECT_NE(listen->Stderr().find(test.stderrPart), std::string::npos) << listen->Stderr();
     }
 }
 
@@ -120,11 +123,11 @@ TEST(CorvaneListen, CommandLineOutcomes) {
 // it prints the bind error and exits with the bind error's status.
 TEST(CorvaneListen, BusyDefaultPort) {
     DatagramReceiver companion(32132);
-    ChildProcess listen(CORVANE_LISTEN_PATH, {});
-    EXPECT_EQ(listen.WaitForExit(kWait), 3);
-    EXPECT_EQ(listen.Stdout(), "UDP Server created.\nUDP Bind error.\n");
-    EXPECT_NE(listen.Stderr().find("cannot listen on 127.0.0.1:32132"), std::string::npos)
-        << listen.Stderr();
+    auto listen = LaunchProgram("CORVANE_TEST_LISTEN", CORVANE_LISTEN_PATH, {});
+    EXPECT_EQ(listen->WaitForExit(kWait), 3);
+    EXPECT_EQ(listen->Stdout(), "UDP Server created.\nUDP Bind error.\n");
+    EXPECT_NE(listen->Stderr().find("cannot listen on 127.0.0.1:32132"), std::string::npos)
+        << listen->Stderr();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Common/ESDLocalizer.h"
-#include "support/PluginTree.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ struct LoadCase {
 const LoadCase kLoadCases[] = {
     {"language file", "en", {{"Name.sdPlugin/en.json", kEnglish}}, kEnglishTable},
     {"language without a file", "de", {{"Name.sdPlugin/en.json", kEnglish}}, "null"},
-    {"letter case of the file name", "EN", {{"Name.sdPlugin/en.json", kEnglish}}, "null"},
     {"Localization is not an object",
      "en",
      {{"Name.sdPlugin/en.json", R"({"Localization":["Hi"]})"}},
@@ -68,38 +68,21 @@ TEST(ESDLocalizer, LoadLocalization) {
     }
 }
 
-TEST(ESDLocalizer, LookupsInThePluginFolderOfTheRunningExecutable) {
-    PluginTree tree;
-    tree.Root().Write("Name.sdPlugin/en.json", kEnglish);
-    tree.Root().Write("Name.sdPlugin/de.json", R"({"Localization":{"Hello":"Hallo"}})");
-    const std::string printed = tree.Probe({"lookup", "Hello",  // before Initialize
-                                            "init", "en", "lookup", "Hello", "lookup", "Count",
-                                            "lookup", "Missing", "lookup", "",
-                                            // a second Initialize changes nothing
-                                            "init", "de", "lookup", "Hello"});
-    EXPECT_EQ(printed, "Hello\nHi\nCount\nMissing\n\nHi\n");
+TEST(ESDLocalizer, LetterCaseOfTheLanguageCountsWhereTheFileSystemTellsItApart) {
+    TemporaryFolder root;
+    root.Write("Name.sdPlugin/en.json", kEnglish);
+    if (std::filesystem::exists(std::filesystem::u8path(root.Path() + "/Name.sdPlugin/EN.json"))) {
+        GTEST_SKIP() << "file names here ignore letter case (as on Windows)";
+    }
+    EXPECT_EQ(ESDLocalizer::LoadLocalization(root.Path() + "/Name.sdPlugin", "EN").dump(), "null");
 }
 
-TEST(ESDLocalizer, LookupsWithoutTableReturnTheirKeys) {
-    struct Case {
-        const char* name;
-        const char* folder;
-        const char* language;
-    };
-    const Case cases[] = {
-        // The working directory holds an en.json, which must not be taken for the plugin's.
-        {"no plugin folder", "Name.folder/Contents/MacOS", "en"},
-        {"empty language", "Name.sdPlugin/Contents/MacOS", ""},
-    };
-    for (const Case& lookup : cases) {
-        SCOPED_TRACE(lookup.name);
-        PluginTree tree(lookup.folder);
-        tree.Root().Write("en.json", kEnglish);
-        tree.Root().Write("Name.sdPlugin/.json", kEnglish);
-        ChildProcess::Options options;
-        options.workingDirectory = tree.Root().Path();
-        EXPECT_EQ(tree.Probe({"init", lookup.language, "lookup", "Hello"}, options), "Hello\n");
-    }
+TEST(ESDLocalizer, LanguageFileInAFolderWithNonAsciiLetters) {
+    TemporaryFolder root;
+    const std::string folder = "Z\u00fcrich \u00c5ngstr\u00f6m \u65e5\u672c/Name.sdPlugin";
+    root.Write(folder + "/en.json", kEnglish);
+    EXPECT_EQ(ESDLocalizer::LoadLocalization(root.Path() + "/" + folder, "en").dump(),
+              kEnglishTable);
 }
 
 }  // namespace

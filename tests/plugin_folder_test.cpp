@@ -56,7 +56,7 @@ std::set<std::string> FilesBelow(const fs::path& root) {
 TEST(PluginFolder, ManifestHoldsWhatAHostReads) {
     const json manifest = ReadJson(kFolder / "manifest.json");
     for (const char* member : {"Name", "Author", "Description", "Icon", "Category", "CodePathMac",
-                               "CodePathLin", "Version"}) {
+                               "CodePathLin", "CodePathWin", "Version"}) {
         SCOPED_TRACE(member);
         ASSERT_TRUE(manifest.contains(member));
         EXPECT_TRUE(manifest[member].is_string());
@@ -72,8 +72,13 @@ TEST(PluginFolder, ManifestHoldsWhatAHostReads) {
         if (system["Platform"] == "mac") {
             EXPECT_TRUE(system["MinimumVersion"].is_string());
         }
+        if (system["Platform"] == "windows") {
+            EXPECT_EQ(system["MinimumVersion"], "10");
+        }
     }
-    EXPECT_EQ(platforms, (std::set<std::string>{"mac", "linux"}));
+    EXPECT_EQ(platforms, (std::set<std::string>{"mac", "linux", "windows"}));
+    // The Windows build puts the same program, with the name Windows requires, in the folder.
+    EXPECT_EQ(manifest["CodePathWin"], manifest["CodePathLin"].get<std::string>() + ".exe");
 
     ASSERT_FALSE(manifest["Actions"].empty());
     for (const json& action : manifest["Actions"]) {

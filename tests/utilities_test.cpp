@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "Common/ESDUtilities.h"
-#include "support/PluginTree.h"
 
 namespace {
 
@@ -24,9 +23,10 @@ TEST(ESDUtilities, AddPathComponent) {
         {"", "b", "b"},          {"", "", ""},           {"/", "b", "/b"},     {"/a", "", "/a/"},
         {"/a/", "//b", "/a//b"}, {"/a//", "b", "/a//b"}, {"", "/b", "/b"},
     };
+    // Slash-delimited paths; the delimiter written is the platform's (a backslash on Windows).
     for (const JoinCase& join : cases) {
         SCOPED_TRACE(std::string("'") + join.path + "' + '" + join.component + "'");
-        EXPECT_EQ(ESDUtilities::AddPathComponent(join.path, join.component), join.expected);
+        EXPECT_EQ(ESDUtilities::AddPathComponent(join.path, join.component, "/"), join.expected);
     }
 }
 
@@ -83,23 +83,66 @@ TEST(ESDUtilities, FindPluginFolderWalksUpToTheNearestPluginFolder) {
     }
 }
 
-TEST(ESDUtilities, GetPluginPathOfAnExecutableInsideAPluginFolder) {
-    PluginTree tree;
-    EXPECT_EQ(tree.Probe({"path"}), tree.Path("Name.sdPlugin") + "\n");
+// Windows paths: either delimiter is accepted, the backslash is written.
+constexpr const char* kWindowsDelimiters = "\\/";
+
+TEST(ESDUtilities, WindowsPathsJoinWithABackslash) {
+    const JoinCase cases[] = {
+        {"C:\\a", "b", "C:\\a\\b"},
+        {"C:\\a\\", "b", "C:\\a\\b"},
+        {"C:\\a", "\\b", "C:\\a\\b"},
+        {"C:\\a\\", "\\b", "C:\\a\\b"},
+        {"C:\\a/", "b", "C:\\a/b"},
+        {"C:\\a", "/b", "C:\\a/b"},
+        {"", "b", "b"},
+    };
+    for (const JoinCase& join : cases) {
+        SCOPED_TRACE(std::string("'") + join.path + "' + '" + join.component + "'");
+        EXPECT_EQ(ESDUtilities::AddPathComponent(join.path, join.component, kWindowsDelimiters),
+                  join.expected);
+    }
 }
 
-TEST(ESDUtilities, FailedSearchIsRepeatedOnTheNextCall) {
-    PluginTree tree("Name.folder/Contents/MacOS");
-    EXPECT_EQ(tree.Probe(
-                  {"path", "rename", tree.Path("Name.folder"), tree.Path("Name.sdPlugin"), "path"}),
-              "\n" + tree.Path("Name.sdPlugin") + "\n");
+TEST(ESDUtilities, WindowsFolderPaths) {
+    const PathCase cases[] = {
+        {"file in a folder", "C:\\a\\b.exe", "C:\\a"},
+        {"trailing delimiter", "C:\\a\\b\\", "C:\\a"},
+        {"mixed delimiters", "C:\\a/b\\c", "C:\\a/b"},
+        {"top-level entry of a drive", "C:\\a", "C:"},
+        {"top-level entry", "\\a", "\\"},
+        {"doubled delimiter", "C:\\a\\\\b", "C:\\a"},
+        {"drive only", "C:", ""},
+    };
+    for (const PathCase& folder : cases) {
+        SCOPED_TRACE(folder.name);
+        EXPECT_EQ(ESDUtilities::GetFolderPath(folder.path, kWindowsDelimiters), folder.expected);
+    }
 }
 
-TEST(ESDUtilities, FoundPluginFolderIsKept) {
-    PluginTree tree;
-    const std::string found = tree.Path("Name.sdPlugin");
-    EXPECT_EQ(tree.Probe({"path", "rename", found, tree.Path("Other.sdPlugin"), "path"}),
-              found + "\n" + found + "\n");
+TEST(ESDUtilities, WindowsExecutablesFindTheirPluginFolder) {
+    const PathCase cases[] = {
+        {"executable directly inside",
+         "C:\\Users\\u\\AppData\\Roaming\\Host\\Plugins\\com.corvane.remote.sdPlugin\\corvane-"
+         "remote.exe",
+         "C:\\Users\\u\\AppData\\Roaming\\Host\\Plugins\\com.corvane.remote.sdPlugin"},
+        {"in a subfolder", "C:\\x\\Name.sdPlugin\\bin\\exe.exe", "C:\\x\\Name.sdPlugin"},
+        {"forward slashes", "C:/x/Name.sdPlugin/exe.exe", "C:/x/Name.sdPlugin"},
+        {"network share", "\\\\server\\share\\Name.sdPlugin\\exe.exe",
+         "\\\\server\\share\\Name.sdPlugin"},
+        {"no plugin folder up to the drive", "C:\\Program Files\\exe.exe", ""},
+        {"a '..' component stops the walk", "C:\\x\\Name.sdPlugin\\..\\y\\exe.exe", ""},
+        {"the executable itself is not a folder", "C:\\x\\exe.sdPlugin", ""},
+    };
+    for (const PathCase& walk : cases) {
+        SCOPED_TRACE(walk.name);
+        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path, kWindowsDelimiters), walk.expected);
+    }
+}
+
+TEST(ESDUtilities, BackslashIsAnOrdinaryCharacterWithSlashDelimiters) {
+    EXPECT_EQ(ESDUtilities::GetFolderPath("/x/a\\b", "/"), "/x");
+    EXPECT_EQ(ESDUtilities::FindPluginFolder("/x/Name.sdPlugin\\exe", "/"), "");
+    EXPECT_EQ(ESDUtilities::AddPathComponent("/x\\", "b", "/"), "/x\\/b");
 }
 
 /// Runs DoSleep(milliseconds) on a thread of its own and tells whether it returned in `limit`.

@@ -8,6 +8,7 @@
 #include "ESDEventDispatcher.h"
 #include "ESDMessages.h"
 #include "Logger.h"
+#include "ProcessPlatform.h"
 
 using websocketpp::lib::placeholders::_1;
 using websocketpp::lib::placeholders::_2;
@@ -53,7 +54,10 @@ void ESDConnectionManager::Run() {
 
 void ESDConnectionManager::WatchTerminationSignals() {
     // The signals are turned into an event of the loop: nothing runs inside a signal handler.
-    mSignals = std::make_unique<asio::signal_set>(mWebsocket.get_io_service(), SIGTERM, SIGINT);
+    mSignals = std::make_unique<asio::signal_set>(mWebsocket.get_io_service());
+    for (const int signal : ProcessPlatform::TerminationSignals()) {
+        mSignals->add(signal);
+    }
     mSignals->async_wait([this](const asio::error_code& error, int) {
         if (error) {
             return;  // cancelled: the connection has ended

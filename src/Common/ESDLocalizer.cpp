@@ -1,5 +1,6 @@
 #include "ESDLocalizer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -39,7 +40,10 @@ json ESDLocalizer::LoadLocalization(const std::string& pluginPath, const std::st
         return localization;
     }
     try {
-        std::ifstream file(ESDUtilities::AddPathComponent(pluginPath, language + ".json"));
+        // The path is UTF-8; as a file system path it opens on Windows too, where the narrow
+        // file API would read it in the local code page.
+        std::ifstream file(std::filesystem::u8path(
+            ESDUtilities::AddPathComponent(pluginPath, language + ".json")));
         if (!file.is_open()) {
             return localization;
         }

@@ -5,11 +5,14 @@
 
 namespace {
 
-constexpr char kDelimiter = '/';
 constexpr const char* kPluginFolderExtension = "sdPlugin";
 
-void TrimTrailingDelimiters(std::string& path) {
-    while (path.size() > 1 && path.back() == kDelimiter) {
+bool IsDelimiter(char character, std::string_view delimiters) {
+    return delimiters.find(character) != std::string_view::npos;
+}
+
+void TrimTrailingDelimiters(std::string& path, std::string_view delimiters) {
+    while (path.size() > 1 && IsDelimiter(path.back(), delimiters)) {
         path.pop_back();
     }
 }
@@ -30,47 +33,52 @@ std::string ESDUtilities::GetPluginPath() {
     return sPluginPath;
 }
 
-std::string ESDUtilities::FindPluginFolder(const std::string& executablePath) {
-    std::string candidate = GetFolderPath(executablePath);
-    while (!candidate.empty() && candidate != std::string(1, kDelimiter)) {
-        const std::string component = candidate.substr(candidate.rfind(kDelimiter) + 1);
+std::string ESDUtilities::FindPluginFolder(const std::string& executablePath,
+                                           std::string_view delimiters) {
+    std::string candidate = GetFolderPath(executablePath, delimiters);
+    while (!candidate.empty() &&
+           !(candidate.size() == 1 && IsDelimiter(candidate[0], delimiters))) {
+        const std::size_t lastDelimiter = candidate.find_last_of(delimiters);
+        const std::string component =
+            lastDelimiter == std::string::npos ? candidate : candidate.substr(lastDelimiter + 1);
         if (component == "..") {
             return "";
         }
         if (Extension(component) == kPluginFolderExtension) {
             return candidate;
         }
-        candidate = GetFolderPath(candidate);
+        candidate = GetFolderPath(candidate, delimiters);
     }
     return "";
 }
 
-std::string ESDUtilities::AddPathComponent(const std::string& path, const std::string& component) {
+std::string ESDUtilities::AddPathComponent(const std::string& path, const std::string& component,
+                                           std::string_view delimiters) {
     if (path.empty()) {
         return component;
     }
-    const bool pathEnds = path.back() == kDelimiter;
-    const bool componentStarts = !component.empty() && component.front() == kDelimiter;
+    const bool pathEnds = IsDelimiter(path.back(), delimiters);
+    const bool componentStarts = !component.empty() && IsDelimiter(component.front(), delimiters);
     if (pathEnds && componentStarts) {
         return path + component.substr(1);
     }
     if (pathEnds || componentStarts) {
         return path + component;
     }
-    return path + kDelimiter + component;
+    return path + delimiters.front() + component;
 }
 
-std::string ESDUtilities::GetFolderPath(const std::string& path) {
+std::string ESDUtilities::GetFolderPath(const std::string& path, std::string_view delimiters) {
     std::string trimmed = path;
-    TrimTrailingDelimiters(trimmed);
-    const std::size_t lastDelimiter = trimmed.rfind(kDelimiter);
+    TrimTrailingDelimiters(trimmed, delimiters);
+    const std::size_t lastDelimiter = trimmed.find_last_of(delimiters);
     if (lastDelimiter == std::string::npos) {
         return "";
     }
     std::string folder = path.substr(0, lastDelimiter);
-    TrimTrailingDelimiters(folder);
+    TrimTrailingDelimiters(folder, delimiters);
     if (folder.empty()) {
-        return std::string(1, kDelimiter);
+        return std::string(1, path[lastDelimiter]);
     }
     return folder;
 }

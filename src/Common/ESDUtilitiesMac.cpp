@@ -21,3 +21,7 @@ std::string ESDUtilities::GetExecutablePath() {
     }
     return resolved;
 }
+
+std::string_view ESDUtilities::PathDelimiters() {
+    return "/";
+}

@@ -1,9 +1,7 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../CorvaneConfig.h"
 #include "../CorvaneRemotePlugin.h"
@@ -11,12 +9,19 @@
 #include "ESDLocalizer.h"
 #include "LaunchArguments.h"
 #include "Logger.h"
+#include "ProcessPlatform.h"
 
 namespace {
 
 int RunPlugin(int argc, const char* argv[]) {
+    const std::vector<std::string> texts = ProcessPlatform::Arguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& text : texts) {
+        pointers.push_back(text.c_str());
+    }
     LaunchArguments arguments;
-    const std::string rejection = LaunchArguments::Parse(argc, argv, arguments);
+    const std::string rejection =
+        LaunchArguments::Parse(static_cast<int>(pointers.size()), pointers.data(), arguments);
     if (!rejection.empty()) {
         Logger::Log("%s", rejection.c_str());
         return 1;
@@ -34,22 +39,10 @@ int RunPlugin(int argc, const char* argv[]) {
     return 0;
 }
 
-// A host may start us with standard output or error closed: the next socket would then take
-// descriptor 1 or 2 and receive our log lines. /dev/null takes their place instead.
-void KeepStandardDescriptorsOpen() {
-    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-        if (fcntl(descriptor, F_GETFD) == -1 && open("/dev/null", O_RDWR) != descriptor) {
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, const char* argv[]) {
-    KeepStandardDescriptorsOpen();
-    // A log reader or peer that goes away must not kill the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    ProcessPlatform::Prepare();
     int status = 1;
     try {
         status = RunPlugin(argc, argv);

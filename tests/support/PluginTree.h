@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,38 +8,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-
-/// A temporary folder, removed with everything in it when the object goes away. Its path is
-/// the real one (no symbolic links), as the running executable sees it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for " + pattern);
-        }
-        mPath = std::filesystem::canonical(pattern).string();
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& Path() const { return mPath; }
-
-    /// Writes `text` to `relativePath`, creating its folders.
-    std::string Write(const std::string& relativePath, const std::string& text) const {
-        const std::filesystem::path file = std::filesystem::path(mPath) / relativePath;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file.string();
-    }
-
-private:
-    std::string mPath;
-};
+#include "TemporaryFolder.h"
 
 /// The probe executable copied to `relativeFolder` inside a temporary folder, the way a
 /// plugin's executable sits in its bundle.

@@ -1,6 +1,6 @@
 #include "ListenArguments.h"
 
-#include <arpa/inet.h>
+#include "SocketHandle.h"
 
 #include <charconv>
 

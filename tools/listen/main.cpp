@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/ProcessPlatform.h"
 #include "ListenArguments.h"
 #include "UDPServer.h"
 
@@ -14,6 +15,7 @@ constexpr int kStartError = 1;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    ProcessPlatform::KeepLineEnds();
     ListenArguments arguments;
     const std::string error = ListenArguments::Parse({argv + 1, argv + argc}, arguments);
     if (!error.empty()) {

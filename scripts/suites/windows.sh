@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The plugin cross-built for Windows with MinGW-w64: its unit tests run under Wine, then the
+# end-to-end, fault and corvane-listen tests of the Linux build run against the Windows
+# executables.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/setup.sh
+
+ensure_packages $CORVANE_BUILD_PACKAGES g++-mingw-w64-x86-64-posix wine64 googletest \
+    libgtest-dev valgrind
+build_preset windows
+build_preset default end_to_end_test fault_test listen_test
+
+# Debian keeps Wine's programs out of the search path.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+# Wine reads the tests' command lines in the locale's character set: UTF-8, as the host sends.
+export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
+mkdir -p "$WINEPREFIX"
+# The first Wine program started boots Wine's services, and they inherit its output pipes: a
+# test that reads the plugin's output would wait for them until its time-out. A wineserver
+# that stays, booted here once, keeps them away from the tests.
+"$wineserver" -p
+trap '"$wineserver" -k' EXIT
+"$wine" wineboot >/dev/null 2>&1 </dev/null
+
+ctest --preset windows
+CORVANE_TEST_LAUNCHER="$wine" \
+CORVANE_TEST_PLUGIN="$PWD/build/windows/com.corvane.remote.sdPlugin/corvane-remote.exe" \
+CORVANE_TEST_LISTEN="$PWD/build/windows/tools/corvane-listen.exe" \
+    ctest --preset default -R '^(EndToEnd|FaultTest|CorvaneListen)'

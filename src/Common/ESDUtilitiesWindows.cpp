@@ -1,0 +1,27 @@
+#include <windows.h>
+
+#include <string>
+
+#include "ESDUtilities.h"
+#include "WideText.h"
+
+std::string ESDUtilities::GetExecutablePath() {
+    // The loader's path may exceed MAX_PATH: grow the buffer until the whole path fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return "";
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return WideText::ToUtf8(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string_view ESDUtilities::PathDelimiters() {
+    return "\\/";
+}

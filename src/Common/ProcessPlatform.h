@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// What the plugin's process needs from its platform before and while it runs.
+class ProcessPlatform {
+public:
+    /// Readies the process as a host may start it: standard input, output and error open (on
+    /// the null device when the host closed them), and a vanished peer not fatal.
+    static void Prepare();
+
+    /// Standard output and error write a line feed as it is, without the carriage return the
+    /// Windows C runtime would add: the same bytes on every platform.
+    static void KeepLineEnds();
+
+    /// The command line in UTF-8, the program name first. `argv` where it already is UTF-8; on
+    /// Windows, where argv is in the local code page, the system's UTF-16 command line.
+    static std::vector<std::string> Arguments(int argc, const char* const argv[]);
+
+    /// The signals that ask the plugin to end; it closes its connection as going away.
+    static std::vector<int> TerminationSignals();
+};

@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "ProcessPlatform.h"
+#include "WideText.h"
+
+void ProcessPlatform::Prepare() {
+    // A host may start us without standard handles: the logger's writes to descriptor 2 then
+    // go to the null device instead of failing on a descriptor that is not there.
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (_get_osfhandle(descriptor) == -1 && _open("NUL", _O_RDWR) != descriptor) {
+            break;
+        }
+    }
+    KeepLineEnds();
+}
+
+void ProcessPlatform::KeepLineEnds() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::vector<std::string> ProcessPlatform::Arguments(int argc, const char* const argv[]) {
+    // The host's info record holds device names in any script; the narrow argv would turn
+    // letters outside the local code page into '?'.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    for (int index = 0; index < count; ++index) {
+        arguments.push_back(WideText::ToUtf8(wide[index]));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+std::vector<int> ProcessPlatform::TerminationSignals() {
+    // The C runtime turns Ctrl+C into SIGINT and Ctrl+Break into SIGBREAK.
+    return {SIGINT, SIGBREAK};
+}

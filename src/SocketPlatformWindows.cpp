@@ -1,0 +1,30 @@
+#include "SocketPlatform.h"
+
+namespace {
+
+// Winsock must be started once before the first socket call; it stays up for the process.
+bool StartWinsock() {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+}  // namespace
+
+SocketHandle SocketPlatform::Open(int type) {
+    static const bool started = StartWinsock();
+    if (!started) {
+        return kNoSocket;
+    }
+    return ::socket(AF_INET, type, 0);
+}
+
+void SocketPlatform::Close(SocketHandle handle) {
+    ::closesocket(handle);
+}
+
+// Windows has no SIGPIPE: a reset peer only makes send() fail.
+void SocketPlatform::DisableSigpipe(SocketHandle /*handle*/) {}
+
+int SocketPlatform::SendFlags() {
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "SocketPlatform.h"
+#include "TCPClient.h"
+#include "TCPServer.h"
+#include "UDPServer.h"
+#include "support/CoutCapture.h"
+
+// The socket toolkit on 127.0.0.1 driven by nothing but its own classes and the platform's
+// socket calls, so that the same checks run on every platform the toolkit builds for.
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kWait(10000);
+
+/// A platform socket bound to 127.0.0.1 on a free port, closed when it goes away.
+class BoundPort {
+public:
+    explicit BoundPort(int type) : mHandle(SocketPlatform::Open(type)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mHandle == kNoSocket ||
+            ::bind(mHandle, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::getsockname(mHandle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no free loopback port");
+        }
+        mPort = ntohs(address.sin_port);
+    }
+    ~BoundPort() { SocketPlatform::Close(mHandle); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
+
+    std::uint16_t Port() const { return mPort; }
+
+private:
+    SocketHandle mHandle;
+    std::uint16_t mPort = 0;
+};
+
+/// A port nothing uses at the moment.
+std::uint16_t FreePort(int type) {
+    return BoundPort(type).Port();
+}
+
+TEST(SocketLoopback, ClientAndServerExchangeOneMessage) {
+    const std::uint16_t port = FreePort(SOCK_STREAM);
+    CoutCapture capture;
+    TCPServer server(port, "127.0.0.1");
+    auto served = std::async(std::launch::async, [&server] { return server.socket_bind(); });
+    ASSERT_TRUE(capture.WaitFor("TCP Socket waiting for incoming connections...\n", kWait))
+        << capture.Text();
+
+    TCPClient client(port, "127.0.0.1");
+    const int connected = client.make_connection();
+    if (connected != SOCKET_OK) {
+        TCPClient(port, "127.0.0.1").make_connection();  // releases the server's accept
+    }
+    ASSERT_EQ(connected, SOCKET_OK) << capture.Text();
+    EXPECT_EQ(client.send_message("hello server"), SOCKET_OK);
+    ASSERT_EQ(served.wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(served.get(), SOCKET_OK);
+
+    const std::string output = capture.Text();
+    for (const char* line : {"TCP Socket Bound.\n", "Connection accepted from IP address 127.0.0.1",
+                             "Incoming message is:\nhello server\n", "Message length was: 12\n",
+                             "Data sent\n", "Your message has been received client\n\n"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+    }
+}
+
+TEST(SocketLoopback, ConnectingWhereNothingListensFails) {
+    const std::uint16_t port = FreePort(SOCK_STREAM);
+    CoutCapture capture;
+    TCPClient client(port, "127.0.0.1");
+    EXPECT_EQ(client.make_connection(), SOCKET_CONNECT_ERROR);
+    EXPECT_EQ(capture.Text(), "TCP client created.\nConnecting\nConnection error\n");
+}
+
+TEST(SocketLoopback, BindingAPortInUseFails) {
+    {
+        BoundPort taken(SOCK_STREAM);
+        CoutCapture capture;
+        TCPServer server(taken.Port(), "127.0.0.1");
+        EXPECT_EQ(server.socket_bind(), SOCKET_BIND_ERROR);
+        EXPECT_EQ(capture.Text(), "TCP Server created.\nTCP Socket Bind error.\n");
+    }
+    {
+        BoundPort taken(SOCK_DGRAM);
+        CoutCapture capture;
+        UDPServer server(taken.Port(), "127.0.0.1");
+        EXPECT_EQ(server.socket_bind(), SOCKET_BIND_ERROR);
+        EXPECT_EQ(capture.Text(), "UDP Server created.\nUDP Bind error.\n");
+    }
+}
+
+}  // namespace
