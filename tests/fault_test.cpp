@@ -260,6 +260,9 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
     } signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}};
     for (const auto& signal : signals) {
         SCOPED_TRACE(signal.name);
+        if (signal.number == SIGTERM && LaunchedThroughAnotherProgram()) {
+            continue;  // Windows has no SIGTERM: through Wine it ends the process at once
+        }
         PluginRig rig;
         rig.Launch();
         rig.SendKeys(0, 50);
@@ -300,7 +303,12 @@ TEST(FaultTest, SignalDuringAHangingHandshakeEndsAtOnce) {
     const Descriptor host = Listener();
     std::optional<Descriptor> accepted;
     auto plugin = LaunchAgainstSilentHost(host, accepted);
-    ExpectQuickExitOn(SIGTERM, *plugin, "MillisecondsToExitAfterTERMWhileConnecting");
+    // Windows has no SIGTERM; its Ctrl+C (SIGINT through Wine) is the request to end there.
+    if (LaunchedThroughAnotherProgram()) {
+        ExpectQuickExitOn(SIGINT, *plugin, "MillisecondsToExitAfterINTWhileConnecting");
+    } else {
+        ExpectQuickExitOn(SIGTERM, *plugin, "MillisecondsToExitAfterTERMWhileConnecting");
+    }
 }
 
 /// A key event padded with settings to exactly `size` bytes.

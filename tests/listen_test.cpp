@@ -95,7 +95,12 @@ TEST(CorvaneListen, PrintsWhatThePluginSends) {
         std::regex_replace(up, std::regex(R"([\\.{}\[\]])"), R"(\$&)") + "\n");
     EXPECT_TRUE(std::regex_match(listen.Stdout(), expected)) << listen.Stdout();
     listen.Signal(SIGINT);
-    EXPECT_EQ(listen.WaitForExit(kWait), 128 + SIGINT);
+    const auto status = listen.WaitForExit(kWait);
+    ASSERT_TRUE(status.has_value());
+    if (!LaunchedThroughAnotherProgram()) {
+        // Through Wine the signal is Windows' Ctrl+C, which ends a program with its own status.
+        EXPECT_EQ(*status, 128 + SIGINT);
+    }
 }
 
 TEST(CorvaneListen, CommandLineOutcomes) {
