@@ -35,6 +35,7 @@ std::vector<std::string> ProcessPlatform::Arguments(int argc, const char* const 
         return std::vector<std::string>(argv, argv + argc);
     }
     std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {
         arguments.push_back(WideText::ToUtf8(wide[index]));
     }

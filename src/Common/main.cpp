@@ -16,6 +16,7 @@ namespace {
 int RunPlugin(int argc, const char* argv[]) {
     const std::vector<std::string> texts = ProcessPlatform::Arguments(argc, argv);
     std::vector<const char*> pointers;
+    pointers.reserve(texts.size());
     for (const std::string& text : texts) {
         pointers.push_back(text.c_str());
     }
