@@ -210,7 +210,7 @@ TEST(TCPClient, InterruptedSendsStillDeliverTheWholeMessage) {
     if (received.size() < message.size()) {
         shutdown(peer.Get(), SHUT_RDWR);  // a stuck sender fails instead of blocking the test
     }
-    send(peer.Get(), "done", 4, 0);
+    send(peer.Get(), "done", 4, MSG_NOSIGNAL);
     sender.join();
     const std::string output = capture.Finish();
     sigaction(SIGUSR1, &previous, nullptr);
