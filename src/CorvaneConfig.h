@@ -26,6 +26,12 @@ inline constexpr int kJsonDepthLimit = 512;
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";
 
+/// Where the system log's reader listens, on the platforms that reach it through a socket.
+inline constexpr const char* kSystemLogSocketPath = "/dev/log";
+
+/// A system log that is not there is looked for again at most this often.
+inline constexpr int kSystemLogRetryMilliseconds = 1000;
+
 /// Set to "1" to log the host's message texts instead of "<private>".
 inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";
 
@@ -33,7 +39,7 @@ inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";
 inline constexpr std::size_t kLogQueueLimit = 1 << 20;
 
 /// A single log line is cut at this length; the system log takes one datagram per line.
-inline constexpr std::size_t kLogLineLimit = 16 * 1024;
+inline constexpr std::size_t kLogLineLimit = std::size_t{16} * 1024;
 
 /// The log writer gathers the lines of a burst this long before it writes them.
 inline constexpr int kLogBatchMicroseconds = 5000;

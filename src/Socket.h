@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 /// Status codes of the socket operations.
@@ -35,12 +37,23 @@ public:
     /// Stores the port in network byte order.
     void set_port(std::uint16_t port);
 
-    /// Stores a dotted IPv4 address; other text leaves 0.0.0.0. Returns inet_pton's result.
+    /// Stores a dotted IPv4 address. Other text leaves 0.0.0.0 and is kept, so that the step
+    /// that would use the address fails instead of reaching every interface. Returns
+    /// inet_pton's result.
     int set_address(const std::string& text);
 
 protected:
     int descriptor = -1;
     sockaddr_in address{};
+    std::optional<std::string> rejectedAddress;
+
+    /// True when the stored address came from a dotted IPv4 text; otherwise prints `errorLine`
+    /// and a line naming the rejected text.
+    bool address_usable(const std::string& errorLine) const;
+
+    /// Sends all `size` bytes of `data`, resuming after partial sends and interruptions;
+    /// false when a send fails.
+    static bool send_all(int connection, const char* data, std::size_t size);
 
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();

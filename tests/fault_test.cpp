@@ -140,6 +140,11 @@ TEST(FaultTest, HostEndsTheConnection) {
         {"close with a reason",
          [](HostServer& host) { host.Close(close_status::normal, "host quits"); }, true,
          "Close with reason: host quits\n"},
+        {"close with a reason that tries to forge a log line",
+         [](HostServer& host) {
+             host.Close(close_status::normal, "bye\nFORGED: injected\x1b[31m");
+         },
+         true, "Close with reason: bye\\nFORGED: injected\\x1b[31m\n"},
         {"close without a reason", [](HostServer& host) { host.Close(close_status::normal, ""); },
          true, "Close with reason: \n"},
         {"close with an error code",
@@ -163,6 +168,7 @@ TEST(FaultTest, HostEndsTheConnection) {
         }
         rig.ExpectCleanExit();
         EXPECT_TRUE(rig.LogHas(ending.logLine)) << rig.plugin->Stderr();
+        EXPECT_FALSE(rig.LogHas("\nFORGED") || rig.LogHas("\x1b")) << rig.plugin->Stderr();
     }
 }
 

@@ -9,9 +9,6 @@
 #include "ESDMessages.h"
 #include "Logger.h"
 
-using websocketpp::lib::placeholders::_1;
-using websocketpp::lib::placeholders::_2;
-
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,
                                            const std::string& /*info*/, ESDBasePlugin* plugin)
@@ -26,14 +23,16 @@ void ESDConnectionManager::Run() {
         mWebsocket.clear_access_channels(websocketpp::log::alevel::all);
         mWebsocket.clear_error_channels(websocketpp::log::elevel::all);
         mWebsocket.init_asio();
-        mWebsocket.set_open_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnOpen, this, &mWebsocket, _1));
-        mWebsocket.set_fail_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnFail, this, &mWebsocket, _1));
+        using Handle = websocketpp::connection_hdl;
+        mWebsocket.set_open_handler([this](const Handle& handle) { OnOpen(&mWebsocket, handle); });
+        mWebsocket.set_fail_handler([this](const Handle& handle) { OnFail(&mWebsocket, handle); });
         mWebsocket.set_close_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnClose, this, &mWebsocket, _1));
+            [this](const Handle& handle) { OnClose(&mWebsocket, handle); });
         mWebsocket.set_message_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnMessage, this, _1, _2));
+            [this](const Handle& handle, const WebsocketClient::message_ptr& message) {
+                OnMessage(handle, message);
+            });
+        mWebsocket.set_tcp_pre_init_handler([this](const Handle& handle) { OnConnected(handle); });
 
         const std::string uri = corvane::kHostUriPrefix + std::to_string(mPort);
         websocketpp::lib::error_code error;
@@ -71,7 +70,17 @@ void ESDConnectionManager::StopWatchingSignals() {
     mSignals->cancel(ignored);  // its wait would keep the loop running
 }
 
-void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl) {
+void ESDConnectionManager::OnConnected(const websocketpp::connection_hdl& connectionHandle) {
+    // Commands sent back to back must not wait for the host to acknowledge the one before.
+    websocketpp::lib::error_code error;
+    const auto connection = mWebsocket.get_con_from_hdl(connectionHandle, error);
+    if (!error && connection) {
+        asio::error_code ignored;
+        connection->get_raw_socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    }
+}
+
+void ESDConnectionManager::OnOpen(WebsocketClient*, const websocketpp::connection_hdl&) {
     Logger::Log("OnOpen");
     std::string registration;
     try {
@@ -124,7 +133,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
     StopWatchingSignals();
 }
 
-void ESDConnectionManager::OnMessage(websocketpp::connection_hdl,
+void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
                                      const WebsocketClient::message_ptr& message) {
     if (!message || message->get_opcode() != websocketpp::frame::opcode::text) {
         return;

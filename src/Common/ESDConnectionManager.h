@@ -66,12 +66,14 @@ private:
     void WatchTerminationSignals();
     void StopWatchingSignals();
 
-    void OnOpen(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
+    /// Sends without Nagle's delay once the TCP connection stands.
+    void OnConnected(const websocketpp::connection_hdl& connectionHandle);
+    void OnOpen(WebsocketClient* client, const websocketpp::connection_hdl& connectionHandle);
     /// Keeps the cancelled handshake time-out from waking the idle process.
     void QuietIdleTimer();
     void OnFail(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
     void OnClose(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
-    void OnMessage(websocketpp::connection_hdl connectionHandle,
+    void OnMessage(const websocketpp::connection_hdl& connectionHandle,
                    const WebsocketClient::message_ptr& message);
 
     /// Sends `text` as one text frame on the connection; "" sends nothing, send errors are
