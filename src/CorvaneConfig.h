@@ -17,11 +17,22 @@ inline constexpr std::size_t kStreamReplyBufferSize = 2000;
 /// The host's WebSocket server is always on the loopback interface.
 inline constexpr const char* kHostUriPrefix = "ws://127.0.0.1:";
 
+/// The command line a host starts the plugin with: the program and four name/value pairs.
+inline constexpr int kLaunchArgumentCount = 9;
+
+/// The extension (after the last dot) of the folder a plugin is installed in.
+inline constexpr const char* kPluginFolderExtension = "sdPlugin";
+
 /// The user-interface language when the host's info record names none.
 inline constexpr const char* kDefaultLanguage = "en";
 
 /// JSON nested deeper than this is refused: copies and printing recurse once per level.
 inline constexpr int kJsonDepthLimit = 512;
+
+/// The quick reader of host messages leaves deeper nesting and longer numbers to the parser
+/// (18 digits cannot overflow a 64-bit integer).
+inline constexpr int kQuickReaderDepthLimit = 32;
+inline constexpr std::size_t kQuickReaderDigitLimit = 18;
 
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneRemotePlugin.h"
+#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
+#include "HostEvents.h"
 #include "HostServer.h"
-#include "support/HostMessages.h"
+#include "KeyDatagram.h"
+#include "PluginLaunch.h"
 
 namespace {
 
@@ -18,17 +20,20 @@ constexpr milliseconds kWait(10000);
 /// A host and a companion on loopback, with the real executable connected to them.
 class EndToEnd : public ::testing::Test {
 protected:
-    DatagramReceiver companion{32132, 64 << 20};
+    DatagramReceiver companion{corvane::kCompanionPort, 64 << 20};
     HostServer host;
+    HostEvents events{"DEV1"};
 
     std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
                                          ChildProcess::Options options = {}) {
         return std::make_unique<ChildProcess>(
-            CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), uuid), options);
+            CORVANE_REMOTE_PATH, PluginLaunch::Arguments(std::to_string(host.Port()), uuid),
+            options);
     }
 
-    std::string Datagram(const std::string& action, const char* type) {
-        return CorvaneRemotePlugin::DatagramText(action, type);
+    /// A key event of `action` on the one key every test uses.
+    std::string Key(const char* event, const std::string& action) {
+        return events.KeyEvent(event, action, "ctx");
     }
 };
 
@@ -36,24 +41,24 @@ TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
     auto plugin = Launch();
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"PLUGIN-UUID"})");
 
-    host.Send(KeyEvent("willAppear", "com.corvane.remote.play"));
-    host.Send(KeyEvent("keyDown", "com.corvane.remote.play"));
+    host.Send(Key("willAppear", "com.corvane.remote.play"));
+    host.Send(Key("keyDown", "com.corvane.remote.play"));
     host.Send("not json at all");
     host.Send("binary frame", websocketpp::frame::opcode::binary);
     host.Send(R"([{"event":"keyDown","action":"array"}])");
     host.Send(R"({"event":7,"action":"numeric-event"})");
-    host.Send(KeyEvent("keyUp", "com.corvane.remote.play"));
-    host.Send(KeyEvent("keyDown", "caf\xc3\xa9 \"quoted\""));
+    host.Send(Key("keyUp", "com.corvane.remote.play"));
+    host.Send(Key("keyDown", "caf\xc3\xa9 \"quoted\""));
 
-    EXPECT_EQ(companion.Receive(kWait), Datagram("com.corvane.remote.play", "keyDown"));
-    EXPECT_EQ(companion.Receive(kWait), Datagram("com.corvane.remote.play", "keyUp"));
-    EXPECT_EQ(companion.Receive(kWait), Datagram("caf\xc3\xa9 \"quoted\"", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("com.corvane.remote.play", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("com.corvane.remote.play", "keyUp"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("caf\xc3\xa9 \"quoted\"", "keyDown"));
 
     // A 4 MB frame is one more key event.
-    json big = json::parse(KeyEvent("keyDown", "big"));
+    json big = json::parse(Key("keyDown", "big"));
     big["payload"]["settings"]["blob"] = std::string(4 << 20, 'b');
     host.Send(big.dump());
-    EXPECT_EQ(companion.Receive(kWait), Datagram("big", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("big", "keyDown"));
 
     ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "host quits"));
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
@@ -72,9 +77,9 @@ TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
     options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};
     auto plugin = Launch("PLUGIN-UUID", options);
     ASSERT_TRUE(host.NextMessage(kWait));
-    host.Send(KeyEvent("keyDown", "visible"));
-    EXPECT_EQ(companion.Receive(kWait), Datagram("visible", "keyDown"));
-    EXPECT_TRUE(plugin->WaitForStderr("OnMessage: " + KeyEvent("keyDown", "visible") + "\n", kWait))
+    host.Send(Key("keyDown", "visible"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("visible", "keyDown"));
+    EXPECT_TRUE(plugin->WaitForStderr("OnMessage: " + Key("keyDown", "visible") + "\n", kWait))
         << plugin->Stderr();
     host.Close(websocketpp::close::status::normal, "");
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
@@ -92,12 +97,12 @@ TEST_F(EndToEnd, FloodOfKeyEventsLosesNothing) {
             if (!datagram) {
                 break;
             }
-            matched += *datagram == Datagram("key" + std::to_string(i % 10), "keyDown");
+            matched += *datagram == KeyDatagram::Of("key" + std::to_string(i % 10), "keyDown");
         }
         return matched;
     });
     for (int i = 0; i < count; ++i) {
-        host.Send(KeyEvent("keyDown", "key" + std::to_string(i % 10)));
+        host.Send(Key("keyDown", "key" + std::to_string(i % 10)));
     }
     EXPECT_EQ(received.get(), count);
     host.Close(websocketpp::close::status::normal, "done");
@@ -131,7 +136,7 @@ TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
     };
     for (const auto& attempt : cases) {
         SCOPED_TRACE(attempt.port);
-        ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(attempt.port, "U"));
+        ChildProcess plugin(CORVANE_REMOTE_PATH, PluginLaunch::Arguments(attempt.port, "U"));
         EXPECT_EQ(plugin.WaitForExit(kWait), 0);
         EXPECT_NE(plugin.Stderr().find(attempt.logLine), std::string::npos) << plugin.Stderr();
     }

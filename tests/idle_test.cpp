@@ -8,11 +8,12 @@
 
 #include "ChildProcess.h"
 #include "CorvaneConfig.h"
-#include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
+#include "HostEvents.h"
 #include "HostServer.h"
+#include "KeyDatagram.h"
+#include "PluginLaunch.h"
 #include "ProcessStats.h"
-#include "support/HostMessages.h"
 
 // An idle plugin sleeps: while nothing arrives, no timer, log writer or thread of its own may
 // wake it. Counted by the kernel, so a library upgrade that re-arms a timer shows here.
@@ -49,10 +50,10 @@ std::optional<long long> SettledContextSwitches(pid_t pid) {
 TEST(Idle, ConnectedPluginMakesNoWakeUps) {
     DatagramReceiver companion(static_cast<std::uint16_t>(corvane::kCompanionPort));
     HostServer host;
-    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), "U"));
+    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
-    host.Send(KeyEvent("keyDown", "idle"));
-    ASSERT_EQ(companion.Receive(kWait), CorvaneRemotePlugin::DatagramText("idle", "keyDown"));
+    host.Send(HostEvents("DEV1").KeyEvent("keyDown", "idle", "ctx"));
+    ASSERT_EQ(companion.Receive(kWait), KeyDatagram::Of("idle", "keyDown"));
     ASSERT_TRUE(plugin.WaitForStderr("OnMessage: <private>\n", kWait)) << plugin.Stderr();
 
     const std::optional<long long> before = SettledContextSwitches(plugin.Pid());

@@ -1,13 +1,13 @@
-#include "ESDConnectionManager.h"
+#include "Common/ESDConnectionManager.h"
 
 #include <asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
-#include "../CorvaneConfig.h"
-#include "ESDBasePlugin.h"
-#include "ESDEventDispatcher.h"
-#include "ESDMessages.h"
-#include "Logger.h"
+#include "Common/ESDBasePlugin.h"
+#include "Common/ESDEventDispatcher.h"
+#include "Common/ESDMessages.h"
+#include "Common/Logger.h"
+#include "CorvaneConfig.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,

@@ -1,10 +1,10 @@
-#include "ESDLocalizer.h"
+#include "Common/ESDLocalizer.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "EPLJSONUtils.h"
-#include "ESDUtilities.h"
+#include "Common/EPLJSONUtils.h"
+#include "Common/ESDUtilities.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include "ESDUtilities.h"
+#include "Common/ESDUtilities.h"
 
 #include <chrono>
 #include <thread>
 
+#include "CorvaneConfig.h"
+
 namespace {
 
 constexpr char kDelimiter = '/';
-constexpr const char* kPluginFolderExtension = "sdPlugin";
 
 void TrimTrailingDelimiters(std::string& path) {
     while (path.size() > 1 && path.back() == kDelimiter) {
@@ -37,12 +38,16 @@ std::string ESDUtilities::FindPluginFolder(const std::string& executablePath) {
         if (component == "..") {
             return "";
         }
-        if (Extension(component) == kPluginFolderExtension) {
+        if (HasPluginFolderExtension(component)) {
             return candidate;
         }
         candidate = GetFolderPath(candidate);
     }
     return "";
+}
+
+bool ESDUtilities::HasPluginFolderExtension(const std::string& component) {
+    return Extension(component) == corvane::kPluginFolderExtension;
 }
 
 std::string ESDUtilities::AddPathComponent(const std::string& path, const std::string& component) {

@@ -13,6 +13,9 @@ public:
     /// "sdPlugin". "" when the walk reaches the root, a ".." component or a path without folder.
     static std::string FindPluginFolder(const std::string& executablePath);
 
+    /// Whether a folder name's extension, the text after its last dot, is exactly "sdPlugin".
+    static bool HasPluginFolderExtension(const std::string& component);
+
     /// The absolute path of the running executable, "" when the platform cannot tell.
     static std::string GetExecutablePath();
 

@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../CorvaneConfig.h"
-#include "SystemLog.h"
+#include "Common/SystemLog.h"
+#include "CorvaneConfig.h"
 
 namespace {
 constexpr const char* kPrivateText = "<private>";

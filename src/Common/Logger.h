@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "../CorvaneConfig.h"
+#include "CorvaneConfig.h"
 
 class SystemLog;
 

@@ -1,4 +1,4 @@
-#include "RetryPacer.h"
+#include "Common/RetryPacer.h"
 
 RetryPacer::RetryPacer(Clock::duration interval) : mInterval(interval) {}
 

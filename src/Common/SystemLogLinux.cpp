@@ -1,3 +1,5 @@
+#include "Common/SystemLog.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,8 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "RetryPacer.h"
-#include "SystemLog.h"
+#include "Common/RetryPacer.h"
 
 // The syslog datagram protocol on the log socket, spoken directly: syslog(3) reconnects on
 // every call while the log socket is missing and blocks behind a slow log reader.

@@ -1,4 +1,4 @@
-#include "SystemLog.h"
+#include "Common/SystemLog.h"
 
 #include <os/log.h>
 

@@ -5,12 +5,12 @@
 #include <exception>
 #include <memory>
 
-#include "../CorvaneConfig.h"
-#include "../CorvaneRemotePlugin.h"
-#include "ESDConnectionManager.h"
-#include "ESDLocalizer.h"
-#include "LaunchArguments.h"
-#include "Logger.h"
+#include "Common/ESDConnectionManager.h"
+#include "Common/ESDLocalizer.h"
+#include "Common/LaunchArguments.h"
+#include "Common/Logger.h"
+#include "CorvaneConfig.h"
+#include "CorvaneRemotePlugin.h"
 
 namespace {
 

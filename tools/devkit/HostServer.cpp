@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <websocketpp/frame.hpp>
+
 HostServer::HostServer(MessageObserver observer) : mObserver(std::move(observer)) {
     mServer.clear_access_channels(websocketpp::log::alevel::all);
     mServer.clear_error_channels(websocketpp::log::elevel::all);
@@ -113,20 +115,10 @@ void HostServer::OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action)
 
 void HostServer::SendUnchecked(const std::string& payload,
                                websocketpp::frame::opcode::value opcode) {
-    std::string frame(1, static_cast<char>(0x80 | opcode));  // final frame, no mask
-    const std::uint64_t size = payload.size();
-    if (size < 126) {
-        frame.push_back(static_cast<char>(size));
-    } else if (size <= 0xFFFF) {
-        frame.push_back(126);
-        frame.push_back(static_cast<char>(size >> 8));
-        frame.push_back(static_cast<char>(size & 0xFF));
-    } else {
-        frame.push_back(127);
-        for (int shift = 56; shift >= 0; shift -= 8) {
-            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
-        }
-    }
+    // A final, unmasked frame, as a server sends, whatever the payload holds.
+    const websocketpp::frame::basic_header header(opcode, payload.size(), true, false);
+    std::string frame = websocketpp::frame::prepare_header(
+        header, websocketpp::frame::extended_header(payload.size()));
     frame += payload;
     OnRawSocket([frame](asio::ip::tcp::socket& socket) {
         asio::error_code ignored;
