@@ -1,9 +1,15 @@
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include "SocketPlatform.h"
 
 void SocketPlatform::DisableSigpipe(int /*descriptor*/) {}
 
 int SocketPlatform::SendFlags() {
     return MSG_NOSIGNAL;
+}
+
+bool SocketPlatform::IsRefused(int error) {
+    return error == ECONNREFUSED;
 }

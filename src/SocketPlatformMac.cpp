@@ -1,5 +1,7 @@
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include "SocketPlatform.h"
 
 void SocketPlatform::DisableSigpipe(int descriptor) {
@@ -9,4 +11,8 @@ void SocketPlatform::DisableSigpipe(int descriptor) {
 
 int SocketPlatform::SendFlags() {
     return 0;
+}
+
+bool SocketPlatform::IsRefused(int error) {
+    return error == ECONNREFUSED;
 }
