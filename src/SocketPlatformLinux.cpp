@@ -10,6 +10,10 @@ int SocketPlatform::SendFlags() {
     return MSG_NOSIGNAL;
 }
 
+int SocketPlatform::LastError() {
+    return errno;
+}
+
 bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
 }

@@ -13,6 +13,10 @@ int SocketPlatform::SendFlags() {
     return 0;
 }
 
+int SocketPlatform::LastError() {
+    return errno;
+}
+
 bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
 }

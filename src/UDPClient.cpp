@@ -1,6 +1,5 @@
 #include "UDPClient.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "SocketPlatform.h"
@@ -25,7 +24,7 @@ ssize_t UDPClient::send_message(const std::string& message) {
                         reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     };
     ssize_t result = sendOnce();
-    if (result < 0 && SocketPlatform::IsRefused(errno)) {
+    if (result < 0 && SocketPlatform::IsRefused(SocketPlatform::LastError())) {
         // The send failed on the refusal of an earlier datagram, which it took off the socket,
         // without sending this one: it goes now.
         mSendFoundRefusal = true;
