@@ -42,6 +42,9 @@ public:
     /// inet_pton's result.
     int set_address(const std::string& text);
 
+    /// The descriptor, for an event loop that watches it; it stays owned by this object.
+    int native_handle() const { return descriptor; }
+
 protected:
     int descriptor = -1;
     sockaddr_in address{};
@@ -57,6 +60,9 @@ protected:
 
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();
+
+    /// The error the system holds for the socket (SO_ERROR), 0 when none; reading clears it.
+    int take_pending_error();
 
     /// Binds the socket to its stored address and port and prints `boundLine`, or prints
     /// `errorLine`; SOCKET_OK or SOCKET_BIND_ERROR.

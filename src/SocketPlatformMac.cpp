@@ -1,5 +1,7 @@
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include "SocketPlatform.h"
 
 void SocketPlatform::DisableSigpipe(int descriptor) {
@@ -9,4 +11,12 @@ void SocketPlatform::DisableSigpipe(int descriptor) {
 
 int SocketPlatform::SendFlags() {
     return 0;
+}
+
+int SocketPlatform::LastError() {
+    return errno;
+}
+
+bool SocketPlatform::IsRefused(int error) {
+    return error == ECONNREFUSED;
 }

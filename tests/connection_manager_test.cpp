@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -13,6 +14,8 @@
 
 #include "Common/ESDConnectionManager.h"
 #include "HostServer.h"
+#include "UDPClient.h"
+#include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
 
 namespace {
@@ -94,6 +97,28 @@ TEST_F(ConnectionManagerTest, BothEndsSendWithoutNagleDelay) {
     host.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
     EXPECT_EQ(noDelay, (std::map<std::string, int>{{"local", 1}, {"peer", 1}}));
+}
+
+TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionEnds) {
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &plugin);
+    UDPClient toNobody(FreePort(SOCK_DGRAM), "127.0.0.1");
+    std::promise<void> refused;
+    bool reported = false;
+    // Asked before Run: the watch starts with the loop.
+    manager.WatchForErrors(toNobody.native_handle(), [&] {
+        if (toNobody.take_pending_refusal() && !reported) {
+            reported = true;
+            refused.set_value();
+        }
+    });
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    ASSERT_GT(toNobody.send_message("x"), 0);
+    EXPECT_EQ(refused.get_future().wait_for(kWait), std::future_status::ready);
+
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready) << "the watch held the loop";
+    EXPECT_NE(fcntl(toNobody.native_handle(), F_GETFD), -1) << "the socket stays open";
 }
 
 /// Issues commands to the host from its key-down handler, the way a plugin does.

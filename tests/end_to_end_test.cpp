@@ -63,6 +63,7 @@ TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
     ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "host quits"));
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
     EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt) << "only the registration";
 
     const std::string log = plugin->Stderr();
     EXPECT_NE(log.find("OnOpen\n"), std::string::npos) << log;
@@ -116,6 +117,108 @@ TEST_F(EndToEnd, InvalidUtf8UuidClosesTheConnectionAndExitsZero) {
     EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
     EXPECT_NE(plugin->Stderr().find("Registration could not be serialized"), std::string::npos)
         << plugin->Stderr();
+}
+
+/// The real executable with nobody on the companion port; the test opens and closes it.
+class CompanionOutageEndToEnd : public ::testing::Test {
+protected:
+    HostServer host;
+    HostEvents events{"DEV1"};
+    std::unique_ptr<DatagramReceiver> companion;
+    std::unique_ptr<ChildProcess> plugin;
+
+    static constexpr const char* kGone = "Companion not listening on 127.0.0.1:32132";
+    static constexpr const char* kBack = "Companion listening again on 127.0.0.1:32132";
+
+    void SetUp() override {
+        plugin = std::make_unique<ChildProcess>(CORVANE_REMOTE_PATH,
+                                                PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
+        ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    }
+
+    /// A key event of `action` on its own key, "ctx-<action>".
+    std::string KeyEvent(const char* event, const std::string& action) {
+        return events.KeyEvent(event, action, "ctx-" + action);
+    }
+
+    void Press(const std::string& action) {
+        host.Send(KeyEvent("keyDown", action));
+        host.Send(KeyEvent("keyUp", action));
+    }
+
+    static std::string Alert(const std::string& action) {
+        return R"({"context":"ctx-)" + action + R"(","event":"showAlert"})";
+    }
+
+    static std::string HostLog(const std::string& line) {
+        return R"({"event":"logMessage","payload":{"message":")" + line + R"("}})";
+    }
+
+    /// Ends the run; afterwards every message the plugin sent has arrived.
+    void HostQuits() {
+        ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "done"));
+        ASSERT_EQ(plugin->WaitForExit(kWait), 0);
+        EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+    }
+
+    /// How often `line` is a whole line of the plugin's log.
+    std::size_t LogLines(const std::string& line) const {
+        const std::string log = "\n" + plugin->Stderr();
+        std::size_t count = 0;
+        for (auto at = log.find("\n" + line + "\n"); at != std::string::npos;
+             at = log.find("\n" + line + "\n", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) {
+    // A press alone, with no release after it to find the refusal: the alert comes anyway.
+    const auto sent = std::chrono::steady_clock::now();
+    host.Send(KeyEvent("keyDown", "play"));
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    RecordProperty("AlertMicroseconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - sent)
+                                      .count()));
+    host.Send(KeyEvent("keyUp", "play"));
+    Press("play");
+    Press("next");
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("next"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    HostQuits();
+    EXPECT_EQ(LogLines(kGone), 1u) << plugin->Stderr();
+    EXPECT_EQ(LogLines(kBack), 0u) << plugin->Stderr();
+}
+
+TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+
+    // Started mid-run: the next press arrives, with no alert, and the logs say so once.
+    companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort);
+    Press("next");
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("next", "keyDown"));
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("next", "keyUp"));
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kBack));
+    Press("mute");
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("mute", "keyDown"));
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("mute", "keyUp"));
+
+    // Stopped mid-run: the alert comes back with the next press.
+    companion.reset();
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+
+    HostQuits();
+    EXPECT_EQ(LogLines(kGone), 2u) << plugin->Stderr();
+    EXPECT_EQ(LogLines(kBack), 1u) << plugin->Stderr();
 }
 
 // Runs without a host of its own: nothing must wait for a connection that never comes.

@@ -18,6 +18,10 @@ ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUU
     }
 }
 
+ESDConnectionManager::~ESDConnectionManager() {
+    StopSocketWatch();
+}
+
 void ESDConnectionManager::Run() {
     try {
         mWebsocket.clear_access_channels(websocketpp::log::alevel::all);
@@ -43,6 +47,10 @@ void ESDConnectionManager::Run() {
         }
         mConnectionHandle = connection->get_handle();
         WatchTerminationSignals();
+        mLoopOpen = true;
+        if (mOnSocketError) {
+            StartSocketWatch();
+        }
         mWebsocket.connect(connection);
         mWebsocket.run();
     } catch (const websocketpp::exception& exception) {
@@ -68,6 +76,51 @@ void ESDConnectionManager::WatchTerminationSignals() {
 void ESDConnectionManager::StopWatchingSignals() {
     asio::error_code ignored;
     mSignals->cancel(ignored);  // its wait would keep the loop running
+    mLoopOpen = false;
+    StopSocketWatch();
+}
+
+void ESDConnectionManager::WatchForErrors(int descriptor, std::function<void()> onError) {
+    StopSocketWatch();
+    mWatchedDescriptor = descriptor;
+    mOnSocketError = std::move(onError);
+    if (mLoopOpen) {
+        StartSocketWatch();
+    }
+}
+
+void ESDConnectionManager::StartSocketWatch() {
+    // The loop's own socket object around the descriptor, only to wait on it: it is released,
+    // never closed.
+    auto watch = std::make_unique<asio::ip::udp::socket>(mWebsocket.get_io_service());
+    asio::error_code error;
+    watch->assign(asio::ip::udp::v4(), mWatchedDescriptor, error);
+    if (error) {
+        Logger::Log("Cannot watch socket %d: %s\n", mWatchedDescriptor, error.message().c_str());
+        return;
+    }
+    mSocketWatch = std::move(watch);
+    AwaitSocketError();
+}
+
+void ESDConnectionManager::AwaitSocketError() {
+    mSocketWatch->async_wait(asio::socket_base::wait_error, [this](const asio::error_code& error) {
+        if (error || !mSocketWatch) {
+            return;  // cancelled: the watch has ended
+        }
+        mOnSocketError();
+        if (mSocketWatch) {
+            AwaitSocketError();
+        }
+    });
+}
+
+void ESDConnectionManager::StopSocketWatch() {
+    if (mSocketWatch) {
+        asio::error_code ignored;
+        mSocketWatch->release(ignored);  // cancels the wait; the descriptor stays open
+        mSocketWatch.reset();
+    }
 }
 
 void ESDConnectionManager::OnConnected(const websocketpp::connection_hdl& connectionHandle) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <asio/ip/udp.hpp>
 
 #include <nlohmann/json.hpp>
 #include <websocketpp/client.hpp>
@@ -17,10 +20,19 @@ public:
     /// Links `plugin` back to this manager; the info text is not kept.
     ESDConnectionManager(int port, const std::string& pluginUUID, const std::string& registerEvent,
                          const std::string& info, ESDBasePlugin* plugin);
+    ~ESDConnectionManager();
+
+    ESDConnectionManager(const ESDConnectionManager&) = delete;
+    ESDConnectionManager& operator=(const ESDConnectionManager&) = delete;
 
     /// Connects to the host and runs the event loop until the connection has ended. SIGTERM
     /// and SIGINT close the connection as "going away" and so end it too.
     void Run();
+
+    /// Has the event loop call `onError` each time the datagram socket `descriptor` reports an
+    /// error, until the connection ends; `onError` reads (and so clears) the error. The
+    /// descriptor stays the caller's. One socket at a time: a second call replaces the first.
+    void WatchForErrors(int descriptor, std::function<void()> onError);
 
     // Commands to the host. Each sends one text frame and waits for no answer; before the
     // connection is open or after it has ended, they are dropped. A string that is not valid
@@ -62,9 +74,17 @@ private:
     WebsocketClient mWebsocket;
     ESDBasePlugin* mPlugin;
     std::unique_ptr<asio::signal_set> mSignals;
+    bool mLoopOpen = false;
+    int mWatchedDescriptor = -1;
+    std::function<void()> mOnSocketError;
+    std::unique_ptr<asio::ip::udp::socket> mSocketWatch;
 
     void WatchTerminationSignals();
+    /// Ends the waits of our own that would keep the event loop running.
     void StopWatchingSignals();
+    void StartSocketWatch();
+    void AwaitSocketError();
+    void StopSocketWatch();
 
     /// Sends without Nagle's delay once the TCP connection stands.
     void OnConnected(const websocketpp::connection_hdl& connectionHandle);
