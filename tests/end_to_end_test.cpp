@@ -131,8 +131,8 @@ protected:
     static constexpr const char* kBack = "Companion listening again on 127.0.0.1:32132";
 
     void SetUp() override {
-        plugin = std::make_unique<ChildProcess>(CORVANE_REMOTE_PATH,
-                                                PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
+        plugin = std::make_unique<ChildProcess>(
+            CORVANE_REMOTE_PATH, PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
         ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
     }
 
@@ -199,6 +199,10 @@ TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
     Press("play");
     EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
     EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    // The alert comes with the press; a second press's alert shows that the plugin has also
+    // handled the first release, which a companion started now would otherwise receive.
+    host.Send(KeyEvent("keyDown", "sync"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("sync"));
 
     // Started mid-run: the next press arrives, with no alert, and the logs say so once.
     companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort);

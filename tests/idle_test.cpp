@@ -50,7 +50,8 @@ std::optional<long long> SettledContextSwitches(pid_t pid) {
 TEST(Idle, ConnectedPluginMakesNoWakeUps) {
     DatagramReceiver companion(static_cast<std::uint16_t>(corvane::kCompanionPort));
     HostServer host;
-    ChildProcess plugin(CORVANE_REMOTE_PATH, PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
+    ChildProcess plugin(CORVANE_REMOTE_PATH,
+                        PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
     host.Send(HostEvents("DEV1").KeyEvent("keyDown", "idle", "ctx"));
     ASSERT_EQ(companion.Receive(kWait), KeyDatagram::Of("idle", "keyDown"));
