@@ -22,7 +22,7 @@ protected:
     HostServer host;
 
     std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
-                                         ChildProcess::Options options = {}) {
+                                         const ChildProcess::Options& options = {}) {
         return std::make_unique<ChildProcess>(
             CORVANE_REMOTE_PATH, PluginArguments(std::to_string(host.Port()), uuid), options);
     }
