@@ -25,7 +25,7 @@ protected:
     HostEvents events{"DEV1"};
 
     std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
-                                         ChildProcess::Options options = {}) {
+                                         const ChildProcess::Options& options = {}) {
         return std::make_unique<ChildProcess>(
             CORVANE_REMOTE_PATH, PluginLaunch::Arguments(std::to_string(host.Port()), uuid),
             options);

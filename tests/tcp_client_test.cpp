@@ -186,7 +186,7 @@ TEST(TCPClient, InterruptedSendsStillDeliverTheWholeMessage) {
     const int connected = client.make_connection();
     const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
     // Far more than the socket buffers hold, so the sender blocks until the peer reads.
-    std::string message(16 * 1024 * 1024, '\0');
+    std::string message(std::size_t{16} * 1024 * 1024, '\0');
     for (std::size_t i = 0; i < message.size(); ++i) {
         message[i] = static_cast<char>('a' + i % 26);
     }
@@ -195,7 +195,7 @@ TEST(TCPClient, InterruptedSendsStillDeliverTheWholeMessage) {
 
     // Interrupt the sender before every read, so that its send is cut short again and again.
     std::string received;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     while (received.size() < message.size()) {
         pthread_kill(sender.native_handle(), SIGUSR1);
         if (!WaitReadable(peer.Get(), kWait)) {
