@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 
-ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev
+# The build packages only: without the test tools the tests are left out of the build.
+ensure_packages $CORVANE_BUILD_PACKAGES
 echo "building the plugin and the host simulator (the first build takes a few minutes) ..." >&2
 build_preset default corvane-host-sim plugin_folder >/dev/null
 

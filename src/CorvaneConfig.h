@@ -17,14 +17,31 @@ inline constexpr std::size_t kStreamReplyBufferSize = 2000;
 /// The host's WebSocket server is always on the loopback interface.
 inline constexpr const char* kHostUriPrefix = "ws://127.0.0.1:";
 
+/// The command line a host starts the plugin with: the program and four name/value pairs.
+inline constexpr int kLaunchArgumentCount = 9;
+
+/// The extension (after the last dot) of the folder a plugin is installed in.
+inline constexpr const char* kPluginFolderExtension = "sdPlugin";
+
 /// The user-interface language when the host's info record names none.
 inline constexpr const char* kDefaultLanguage = "en";
 
 /// JSON nested deeper than this is refused: copies and printing recurse once per level.
 inline constexpr int kJsonDepthLimit = 512;
 
+/// The quick reader of host messages leaves deeper nesting and longer numbers to the parser
+/// (18 digits cannot overflow a 64-bit integer).
+inline constexpr int kQuickReaderDepthLimit = 32;
+inline constexpr std::size_t kQuickReaderDigitLimit = 18;
+
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";
+
+/// Where the system log's reader listens, on the platforms that reach it through a socket.
+inline constexpr const char* kSystemLogSocketPath = "/dev/log";
+
+/// A system log that is not there is looked for again at most this often.
+inline constexpr int kSystemLogRetryMilliseconds = 1000;
 
 /// Set to "1" to log the host's message texts instead of "<private>".
 inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";
@@ -33,7 +50,7 @@ inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";
 inline constexpr std::size_t kLogQueueLimit = 1 << 20;
 
 /// A single log line is cut at this length; the system log takes one datagram per line.
-inline constexpr std::size_t kLogLineLimit = 16 * 1024;
+inline constexpr std::size_t kLogLineLimit = std::size_t{16} * 1024;
 
 /// The log writer gathers the lines of a burst this long before it writes them.
 inline constexpr int kLogBatchMicroseconds = 5000;

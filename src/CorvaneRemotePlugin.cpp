@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Common/ESDConnectionManager.h"
+#include "Common/Logger.h"
 #include "UDPClient.h"
 
 namespace {
@@ -19,7 +21,8 @@ bool NeedsNoEscape(std::string_view text) {
 }  // namespace
 
 CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& address)
-    : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)) {}
+    : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)),
+      mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))) {}
 
 CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
 
@@ -44,14 +47,70 @@ std::set<std::string> CorvaneRemotePlugin::VisibleContexts() const {
     return mVisibleContexts;
 }
 
-void CorvaneRemotePlugin::KeyDownForAction(const std::string& action, const std::string&,
+void CorvaneRemotePlugin::KeyDownForAction(const std::string& action, const std::string& context,
                                            const json&, const std::string&) {
-    mUDPClient->send_message(DatagramText(action, "keyDown"));
+    SendKeyEvent(action, context, true);
 }
 
-void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::string&, const json&,
-                                         const std::string&) {
-    mUDPClient->send_message(DatagramText(action, "keyUp"));
+void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::string& context,
+                                         const json&, const std::string&) {
+    SendKeyEvent(action, context, false);
+}
+
+void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::string& context,
+                                       bool keyDown) {
+    const std::string datagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
+    WatchSocket();
+    mUDPClient->send_message(datagram);
+    // While the companion listens, a refusal is reported by the event loop's watch and costs
+    // this path nothing. During an outage the socket is asked at once: on loopback the refusal
+    // of this datagram is there as soon as the send returns, so its absence means the
+    // companion is back.
+    bool refused = mUDPClient->take_send_refusal();
+    if (!refused && mOutage.Active()) {
+        refused = mUDPClient->take_pending_refusal();
+    }
+    Carry(mOutage.Sent(
+        context, keyDown,
+        refused ? CompanionOutage::Report::Refused : CompanionOutage::Report::Delivered));
+}
+
+void CorvaneRemotePlugin::WatchSocket() {
+    if (mWatchingSocket || mConnectionManager == nullptr) {
+        return;
+    }
+    mWatchingSocket = true;
+    mConnectionManager->WatchForErrors(mUDPClient->native_handle(), [this] { OnSocketError(); });
+}
+
+void CorvaneRemotePlugin::OnSocketError() {
+    if (!mUDPClient->take_pending_refusal()) {
+        return;
+    }
+    // Runs outside the dispatcher's guard: a key whose context cannot be serialized must not
+    // end the event loop.
+    try {
+        Carry(mOutage.RefusedLater());
+    } catch (const json::exception&) {
+    }
+}
+
+void CorvaneRemotePlugin::Carry(const CompanionOutage::Decision& decision) {
+    if (decision.change == CompanionOutage::Change::Began) {
+        LogBoth("Companion not listening on " + mCompanionName);
+    } else if (decision.change == CompanionOutage::Change::Ended) {
+        LogBoth("Companion listening again on " + mCompanionName);
+    }
+    if (decision.alert && mConnectionManager != nullptr) {
+        mConnectionManager->ShowAlertForContext(*decision.alert);
+    }
+}
+
+void CorvaneRemotePlugin::LogBoth(const std::string& line) {
+    Logger::Log("%s\n", line.c_str());
+    if (mConnectionManager != nullptr) {
+        mConnectionManager->LogMessage(line);
+    }
 }
 
 void CorvaneRemotePlugin::WillAppearForAction(const std::string&, const std::string& context,

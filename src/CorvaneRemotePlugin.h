@@ -6,11 +6,13 @@
 #include <string>
 
 #include "Common/ESDBasePlugin.h"
+#include "CompanionOutage.h"
 #include "CorvaneConfig.h"
 
 class UDPClient;
 
-/// Forwards every key press and release to the companion application as one datagram.
+/// Forwards every key press and release to the companion application as one datagram. When
+/// nobody listens there, the key shows an alert and the logs say so, once per outage.
 class CorvaneRemotePlugin : public ESDBasePlugin {
 public:
     /// Opens the datagram socket towards the companion (another address serves tests).
@@ -41,4 +43,16 @@ private:
     mutable std::mutex mVisibleContextsMutex;
     std::set<std::string> mVisibleContexts;
     std::unique_ptr<UDPClient> mUDPClient;
+    /// "address:port" of the companion, for the log lines.
+    std::string mCompanionName;
+    CompanionOutage mOutage;
+    bool mWatchingSocket = false;
+
+    void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
+    /// Has the event loop report refusals that arrive after their send has returned.
+    void WatchSocket();
+    void OnSocketError();
+    void Carry(const CompanionOutage::Decision& decision);
+    /// Writes `line` to our log and the host's.
+    void LogBoth(const std::string& line);
 };

@@ -1,5 +1,6 @@
 #include "Socket.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -21,13 +22,16 @@ Socket::~Socket() {
 }
 
 Socket::Socket(Socket&& other) noexcept
-    : descriptor(std::exchange(other.descriptor, kNoSocket)), address(other.address) {}
+    : descriptor(std::exchange(other.descriptor, kNoSocket)),
+      address(other.address),
+      rejectedAddress(std::move(other.rejectedAddress)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         close_descriptor();
         descriptor = std::exchange(other.descriptor, kNoSocket);
         address = other.address;
+        rejectedAddress = std::move(other.rejectedAddress);
     }
     return *this;
 }
@@ -37,7 +41,39 @@ void Socket::set_port(std::uint16_t port) {
 }
 
 int Socket::set_address(const std::string& text) {
-    return inet_pton(AF_INET, text.c_str(), &address.sin_addr);
+    const int result = inet_pton(AF_INET, text.c_str(), &address.sin_addr);
+    if (result == 1) {
+        rejectedAddress.reset();
+    } else {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        rejectedAddress = text;
+    }
+    return result;
+}
+
+bool Socket::address_usable(const std::string& errorLine) const {
+    if (!rejectedAddress) {
+        return true;
+    }
+    print_line(errorLine);
+    print_line("Not a dotted IPv4 address: \"" + *rejectedAddress + "\"");
+    return false;
+}
+
+bool Socket::send_all(SocketHandle connection, const char* data, std::size_t size) {
+    const int flags = SocketPlatform::SendFlags();
+    while (size > 0) {
+        const ssize_t sent = ::send(connection, data, size, flags);
+        if (sent < 0) {
+            if (SocketPlatform::LastError() == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
 }
 
 void Socket::close_descriptor() {
@@ -46,7 +82,20 @@ void Socket::close_descriptor() {
     }
 }
 
+int Socket::take_pending_error() {
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
+        0) {
+        return 0;
+    }
+    return error;
+}
+
 int Socket::bind_reporting(const std::string& boundLine, const std::string& errorLine) {
+    if (!address_usable(errorLine)) {
+        return SOCKET_BIND_ERROR;
+    }
     if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         print_line(errorLine);
         return SOCKET_BIND_ERROR;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "SocketHandle.h"
@@ -33,15 +35,32 @@ public:
     /// Stores the port in network byte order.
     void set_port(std::uint16_t port);
 
-    /// Stores a dotted IPv4 address; other text leaves 0.0.0.0. Returns inet_pton's result.
+    /// Stores a dotted IPv4 address. Other text leaves 0.0.0.0 and is kept, so that the step
+    /// that would use the address fails instead of reaching every interface. Returns
+    /// inet_pton's result.
     int set_address(const std::string& text);
+
+    /// The descriptor, for an event loop that watches it; it stays owned by this object.
+    SocketHandle native_handle() const { return descriptor; }
 
 protected:
     SocketHandle descriptor = kNoSocket;
     sockaddr_in address{};
+    std::optional<std::string> rejectedAddress;
+
+    /// True when the stored address came from a dotted IPv4 text; otherwise prints `errorLine`
+    /// and a line naming the rejected text.
+    bool address_usable(const std::string& errorLine) const;
+
+    /// Sends all `size` bytes of `data`, resuming after partial sends and interruptions;
+    /// false when a send fails.
+    static bool send_all(SocketHandle connection, const char* data, std::size_t size);
 
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();
+
+    /// The error the system holds for the socket (SO_ERROR), 0 when none; reading clears it.
+    int take_pending_error();
 
     /// Binds the socket to its stored address and port and prints `boundLine`, or prints
     /// `errorLine`; SOCKET_OK or SOCKET_BIND_ERROR.

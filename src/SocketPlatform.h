@@ -17,4 +17,11 @@ public:
 
     /// Flags for send(): whatever keeps SIGPIPE away on this platform.
     static int SendFlags();
+
+    /// The error number of the last failed socket call on this thread.
+    static int LastError();
+
+    /// True when `error` is how this platform reports a datagram refused by its peer (nobody
+    /// listens on the port it was sent to).
+    static bool IsRefused(int error);
 };

@@ -1,6 +1,8 @@
+#include "SocketPlatform.h"
+
 #include <unistd.h>
 
-#include "SocketPlatform.h"
+#include <cerrno>
 
 SocketHandle SocketPlatform::Open(int type) {
     return ::socket(AF_INET, type, 0);
@@ -8,4 +10,12 @@ SocketHandle SocketPlatform::Open(int type) {
 
 void SocketPlatform::Close(SocketHandle handle) {
     ::close(handle);
+}
+
+int SocketPlatform::LastError() {
+    return errno;
+}
+
+bool SocketPlatform::IsRefused(int error) {
+    return error == ECONNREFUSED;
 }

@@ -28,3 +28,12 @@ void SocketPlatform::DisableSigpipe(SocketHandle /*handle*/) {}
 int SocketPlatform::SendFlags() {
     return 0;
 }
+
+int SocketPlatform::LastError() {
+    return WSAGetLastError();
+}
+
+// A datagram's "port unreachable" comes back as a reset of the connection.
+bool SocketPlatform::IsRefused(int error) {
+    return error == WSAECONNRESET;
+}

@@ -45,5 +45,5 @@ void TCPServer::serve(SocketHandle connection) {
     print_line("Incoming message is:\n" + received_text(message, count));
     print_line("Message length was: " + std::to_string(count));
     // The answer goes out whatever the receive gave; a peer gone meanwhile is no error here.
-    ::send(connection, kReply, sizeof(kReply) - 1, SocketPlatform::SendFlags());
+    send_all(connection, kReply, sizeof(kReply) - 1);
 }

@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <map>
 
 #include "Common/ESDConnectionManager.h"
 #include "HostServer.h"
+#include "UDPClient.h"
+#include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
 
 namespace {
@@ -38,6 +49,76 @@ TEST_F(ConnectionManagerTest, HandlerErrorsAndBinaryFramesLeaveTheConnectionWork
     host.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
     EXPECT_EQ(plugin.calls, std::vector<std::string>{"KeyUp|after||null|"});
+}
+
+/// TCP_NODELAY of this process's IPv4 stream sockets that have `port` at one end, by which
+/// end: "local" for the host's side of a connection, "peer" for the plugin's.
+std::map<std::string, int> NoDelayByEnd(std::uint16_t port) {
+    std::map<std::string, int> found;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return found;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const int descriptor = std::atoi(entry->d_name);
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localLength = sizeof(local);
+        socklen_t peerLength = sizeof(peer);
+        int type = 0;
+        socklen_t typeLength = sizeof(type);
+        if (entry->d_name[0] == '.' ||
+            getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
+            type != SOCK_STREAM ||
+            getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            local.sin_family != AF_INET ||
+            getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+            continue;  // not a connected IPv4 stream socket
+        }
+        int noDelay = -1;
+        socklen_t noDelayLength = sizeof(noDelay);
+        getsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, &noDelayLength);
+        if (ntohs(local.sin_port) == port) {
+            found["local"] = noDelay != 0;
+        } else if (ntohs(peer.sin_port) == port) {
+            found["peer"] = noDelay != 0;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
+// Neither side holds a small frame back until the other acknowledges the one before.
+TEST_F(ConnectionManagerTest, BothEndsSendWithoutNagleDelay) {
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &plugin);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    const std::map<std::string, int> noDelay = NoDelayByEnd(host.Port());
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(noDelay, (std::map<std::string, int>{{"local", 1}, {"peer", 1}}));
+}
+
+TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionEnds) {
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &plugin);
+    UDPClient toNobody(FreePort(SOCK_DGRAM), "127.0.0.1");
+    std::promise<void> refused;
+    bool reported = false;
+    // Asked before Run: the watch starts with the loop.
+    manager.WatchForErrors(toNobody.native_handle(), [&] {
+        if (toNobody.take_pending_refusal() && !reported) {
+            reported = true;
+            refused.set_value();
+        }
+    });
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    ASSERT_GT(toNobody.send_message("x"), 0);
+    EXPECT_EQ(refused.get_future().wait_for(kWait), std::future_status::ready);
+
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready) << "the watch held the loop";
+    EXPECT_NE(fcntl(toNobody.native_handle(), F_GETFD), -1) << "the socket stays open";
 }
 
 /// Issues commands to the host from its key-down handler, the way a plugin does.

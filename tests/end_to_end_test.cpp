@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneRemotePlugin.h"
+#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
+#include "HostEvents.h"
 #include "HostServer.h"
-#include "support/HostMessages.h"
+#include "KeyDatagram.h"
+#include "PluginLaunch.h"
 #include "support/PluginLauncher.h"
 
 namespace {
@@ -19,16 +21,18 @@ constexpr milliseconds kWait(10000);
 /// A host and a companion on loopback, with the real executable connected to them.
 class EndToEnd : public ::testing::Test {
 protected:
-    DatagramReceiver companion{32132, 64 << 20};
+    DatagramReceiver companion{corvane::kCompanionPort, 64 << 20};
     HostServer host;
+    HostEvents events{"DEV1"};
 
     std::unique_ptr<ChildProcess> Launch(const std::string& uuid = "PLUGIN-UUID",
-                                         ChildProcess::Options options = {}) {
-        return LaunchPlugin(PluginArguments(std::to_string(host.Port()), uuid), options);
+                                         const ChildProcess::Options& options = {}) {
+        return LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), uuid), options);
     }
 
-    std::string Datagram(const std::string& action, const char* type) {
-        return CorvaneRemotePlugin::DatagramText(action, type);
+    /// A key event of `action` on the one key every test uses.
+    std::string Key(const char* event, const std::string& action) {
+        return events.KeyEvent(event, action, "ctx");
     }
 };
 
@@ -36,28 +40,29 @@ TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
     auto plugin = Launch();
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"PLUGIN-UUID"})");
 
-    host.Send(KeyEvent("willAppear", "com.corvane.remote.play"));
-    host.Send(KeyEvent("keyDown", "com.corvane.remote.play"));
+    host.Send(Key("willAppear", "com.corvane.remote.play"));
+    host.Send(Key("keyDown", "com.corvane.remote.play"));
     host.Send("not json at all");
     host.Send("binary frame", websocketpp::frame::opcode::binary);
     host.Send(R"([{"event":"keyDown","action":"array"}])");
     host.Send(R"({"event":7,"action":"numeric-event"})");
-    host.Send(KeyEvent("keyUp", "com.corvane.remote.play"));
-    host.Send(KeyEvent("keyDown", "caf\xc3\xa9 \"quoted\""));
+    host.Send(Key("keyUp", "com.corvane.remote.play"));
+    host.Send(Key("keyDown", "caf\xc3\xa9 \"quoted\""));
 
-    EXPECT_EQ(companion.Receive(kWait), Datagram("com.corvane.remote.play", "keyDown"));
-    EXPECT_EQ(companion.Receive(kWait), Datagram("com.corvane.remote.play", "keyUp"));
-    EXPECT_EQ(companion.Receive(kWait), Datagram("caf\xc3\xa9 \"quoted\"", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("com.corvane.remote.play", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("com.corvane.remote.play", "keyUp"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("caf\xc3\xa9 \"quoted\"", "keyDown"));
 
     // A 4 MB frame is one more key event.
-    json big = json::parse(KeyEvent("keyDown", "big"));
+    json big = json::parse(Key("keyDown", "big"));
     big["payload"]["settings"]["blob"] = std::string(4 << 20, 'b');
     host.Send(big.dump());
-    EXPECT_EQ(companion.Receive(kWait), Datagram("big", "keyDown"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("big", "keyDown"));
 
     ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "host quits"));
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
     EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt) << "only the registration";
 
     const std::string log = plugin->Stderr();
     EXPECT_NE(log.find("OnOpen\n"), std::string::npos) << log;
@@ -72,9 +77,9 @@ TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
     options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};
     auto plugin = Launch("PLUGIN-UUID", options);
     ASSERT_TRUE(host.NextMessage(kWait));
-    host.Send(KeyEvent("keyDown", "visible"));
-    EXPECT_EQ(companion.Receive(kWait), Datagram("visible", "keyDown"));
-    EXPECT_TRUE(plugin->WaitForStderr("OnMessage: " + KeyEvent("keyDown", "visible") + "\n", kWait))
+    host.Send(Key("keyDown", "visible"));
+    EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("visible", "keyDown"));
+    EXPECT_TRUE(plugin->WaitForStderr("OnMessage: " + Key("keyDown", "visible") + "\n", kWait))
         << plugin->Stderr();
     host.Close(websocketpp::close::status::normal, "");
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
@@ -92,12 +97,12 @@ TEST_F(EndToEnd, FloodOfKeyEventsLosesNothing) {
             if (!datagram) {
                 break;
             }
-            matched += *datagram == Datagram("key" + std::to_string(i % 10), "keyDown");
+            matched += *datagram == KeyDatagram::Of("key" + std::to_string(i % 10), "keyDown");
         }
         return matched;
     });
     for (int i = 0; i < count; ++i) {
-        host.Send(KeyEvent("keyDown", "key" + std::to_string(i % 10)));
+        host.Send(Key("keyDown", "key" + std::to_string(i % 10)));
     }
     EXPECT_EQ(received.get(), count);
     host.Close(websocketpp::close::status::normal, "done");
@@ -127,6 +132,111 @@ TEST_F(EndToEnd, InvalidUtf8UuidClosesTheConnectionAndExitsZero) {
         << plugin->Stderr();
 }
 
+/// The real executable with nobody on the companion port; the test opens and closes it.
+class CompanionOutageEndToEnd : public ::testing::Test {
+protected:
+    HostServer host;
+    HostEvents events{"DEV1"};
+    std::unique_ptr<DatagramReceiver> companion;
+    std::unique_ptr<ChildProcess> plugin;
+
+    static constexpr const char* kGone = "Companion not listening on 127.0.0.1:32132";
+    static constexpr const char* kBack = "Companion listening again on 127.0.0.1:32132";
+
+    void SetUp() override {
+        plugin = LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
+        ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    }
+
+    /// A key event of `action` on its own key, "ctx-<action>".
+    std::string KeyEvent(const char* event, const std::string& action) {
+        return events.KeyEvent(event, action, "ctx-" + action);
+    }
+
+    void Press(const std::string& action) {
+        host.Send(KeyEvent("keyDown", action));
+        host.Send(KeyEvent("keyUp", action));
+    }
+
+    static std::string Alert(const std::string& action) {
+        return R"({"context":"ctx-)" + action + R"(","event":"showAlert"})";
+    }
+
+    static std::string HostLog(const std::string& line) {
+        return R"({"event":"logMessage","payload":{"message":")" + line + R"("}})";
+    }
+
+    /// Ends the run; afterwards every message the plugin sent has arrived.
+    void HostQuits() {
+        ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "done"));
+        ASSERT_EQ(plugin->WaitForExit(kWait), 0);
+        EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+    }
+
+    /// How often `line` is a whole line of the plugin's log.
+    std::size_t LogLines(const std::string& line) const {
+        const std::string log = "\n" + plugin->Stderr();
+        std::size_t count = 0;
+        for (auto at = log.find("\n" + line + "\n"); at != std::string::npos;
+             at = log.find("\n" + line + "\n", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) {
+    // A press alone, with no release after it to find the refusal: the alert comes anyway.
+    const auto sent = std::chrono::steady_clock::now();
+    host.Send(KeyEvent("keyDown", "play"));
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    RecordProperty("AlertMicroseconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - sent)
+                                      .count()));
+    host.Send(KeyEvent("keyUp", "play"));
+    Press("play");
+    Press("next");
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("next"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    HostQuits();
+    EXPECT_EQ(LogLines(kGone), 1u) << plugin->Stderr();
+    EXPECT_EQ(LogLines(kBack), 0u) << plugin->Stderr();
+}
+
+TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    // The alert comes with the press; a second press's alert shows that the plugin has also
+    // handled the first release, which a companion started now would otherwise receive.
+    host.Send(KeyEvent("keyDown", "sync"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("sync"));
+
+    // Started mid-run: the next press arrives, with no alert, and the logs say so once.
+    companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort);
+    Press("next");
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("next", "keyDown"));
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("next", "keyUp"));
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kBack));
+    Press("mute");
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("mute", "keyDown"));
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("mute", "keyUp"));
+
+    // Stopped mid-run: the alert comes back with the next press.
+    companion.reset();
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+
+    HostQuits();
+    EXPECT_EQ(LogLines(kGone), 2u) << plugin->Stderr();
+    EXPECT_EQ(LogLines(kBack), 1u) << plugin->Stderr();
+}
+
 // Runs without a host of its own: nothing must wait for a connection that never comes.
 TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
     std::uint16_t closedPort = 0;
@@ -145,7 +255,7 @@ TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
     };
     for (const auto& attempt : cases) {
         SCOPED_TRACE(attempt.port);
-        auto plugin = LaunchPlugin(PluginArguments(attempt.port, "U"));
+        auto plugin = LaunchPlugin(PluginLaunch::Arguments(attempt.port, "U"));
         EXPECT_EQ(plugin->WaitForExit(kWait), 0);
         EXPECT_NE(plugin->Stderr().find(attempt.logLine), std::string::npos) << plugin->Stderr();
     }

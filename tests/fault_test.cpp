@@ -18,10 +18,12 @@
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include "ChildProcess.h"
-#include "CorvaneRemotePlugin.h"
+#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
+#include "HostEvents.h"
 #include "HostServer.h"
-#include "support/HostMessages.h"
+#include "KeyDatagram.h"
+#include "PluginLaunch.h"
 #include "support/Loopback.h"
 #include "support/PluginLauncher.h"
 
@@ -44,11 +46,16 @@ std::string Key(int index) {
 }
 
 std::string DatagramOf(int index) {
-    return CorvaneRemotePlugin::DatagramText(Key(index), "keyDown");
+    return KeyDatagram::Of(Key(index), "keyDown");
+}
+
+/// The key-down of `action` as the host sends it, on one key of one device.
+std::string KeyDown(const std::string& action) {
+    return HostEvents("DEV1").KeyEvent("keyDown", action, "ctx");
 }
 
 std::unique_ptr<DatagramReceiver> OpenCompanion() {
-    return std::make_unique<DatagramReceiver>(32132, kCompanionBuffer);
+    return std::make_unique<DatagramReceiver>(corvane::kCompanionPort, kCompanionBuffer);
 }
 
 /// A pipe that the programs the test starts do not inherit.
@@ -96,13 +103,14 @@ public:
 
     /// Starts the plugin and waits for its registration.
     void Launch(const ChildProcess::Options& options = {}) {
-        plugin = LaunchPlugin(PluginArguments(std::to_string(host.Port()), "PLUGIN-UUID"), options);
+        plugin = LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "PLUGIN-UUID"),
+                              options);
         EXPECT_EQ(host.NextMessage(kWait), kRegistration) << plugin->Stderr();
     }
 
     void SendKeys(int first, int count) {
         for (int index = first; index < first + count; ++index) {
-            ASSERT_TRUE(host.Send(KeyEvent("keyDown", Key(index))));
+            ASSERT_TRUE(host.Send(KeyDown(Key(index))));
         }
     }
 
@@ -139,6 +147,11 @@ TEST(FaultTest, HostEndsTheConnection) {
         {"close with a reason",
          [](HostServer& host) { host.Close(close_status::normal, "host quits"); }, true,
          "Close with reason: host quits\n"},
+        {"close with a reason that tries to forge a log line",
+         [](HostServer& host) {
+             host.Close(close_status::normal, "bye\nFORGED: injected\x1b[31m");
+         },
+         true, "Close with reason: bye\\nFORGED: injected\\x1b[31m\n"},
         {"close without a reason", [](HostServer& host) { host.Close(close_status::normal, ""); },
          true, "Close with reason: \n"},
         {"close with an error code",
@@ -162,6 +175,7 @@ TEST(FaultTest, HostEndsTheConnection) {
         }
         rig.ExpectCleanExit();
         EXPECT_TRUE(rig.LogHas(ending.logLine)) << rig.plugin->Stderr();
+        EXPECT_FALSE(rig.LogHas("\nFORGED") || rig.LogHas("\x1b")) << rig.plugin->Stderr();
     }
 }
 
@@ -208,7 +222,7 @@ private:
         const std::uint16_t port = host.Port();
         if (write(portPipe, &port, sizeof(port)) == sizeof(port) && host.NextMessage(kWait)) {
             for (int index = 0; index < kEventCount; ++index) {
-                host.Send(KeyEvent("keyDown", Key(index)));
+                host.Send(KeyDown(Key(index)));
             }
             host.WaitForDisconnect(kWait);
         }
@@ -220,7 +234,7 @@ TEST(FaultTest, HostKilledMidStream) {
     auto companion = OpenCompanion();
     ForkedHost host;
     ASSERT_NE(host.Port(), 0);
-    auto launched = LaunchPlugin(PluginArguments(std::to_string(host.Port()), "U"));
+    auto launched = LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
     ChildProcess& plugin = *launched;
     const int beforeKill = 1000;
     ASSERT_EQ(ReceiveKeys(*companion, 0, beforeKill), beforeKill) << plugin.Stderr();
@@ -233,7 +247,8 @@ TEST(FaultTest, HostKilledMidStream) {
         ASSERT_EQ(*datagram, DatagramOf(received));
         ++received;
     }
-    EXPECT_LE(received, ForkedHost::kEventCount);
+    // The kill must have cut the stream, or this test showed nothing about a host that dies.
+    EXPECT_LT(received, ForkedHost::kEventCount);
     RecordProperty("DatagramsOfTheKilledHost", std::to_string(received));
     EXPECT_NE(plugin.Stderr().find("Close with reason: \n"), std::string::npos) << plugin.Stderr();
 }
@@ -243,13 +258,14 @@ long long MillisecondsSince(steady_clock::time_point start) {
 }
 
 /// Sends `signal` to the plugin, which must exit with status 0 within a second; the time it
-/// took is recorded as `property`.
+/// took is recorded as `property`. The wait itself is longer, so that a slow exit is reported
+/// with its time rather than as no exit at all.
 void ExpectQuickExitOn(int signal, ChildProcess& plugin, const std::string& property) {
     const auto signalled = steady_clock::now();
     plugin.Signal(signal);
-    EXPECT_EQ(plugin.WaitForExit(milliseconds(1000)), 0) << plugin.Stderr();
+    EXPECT_EQ(plugin.WaitForExit(kWait), 0) << plugin.Stderr();
     const long long elapsed = MillisecondsSince(signalled);
-    EXPECT_LT(elapsed, 1000);
+    EXPECT_LT(elapsed, 1000) << "milliseconds from the signal to the exit";
     ::testing::Test::RecordProperty(property, std::to_string(elapsed));
 }
 
@@ -278,7 +294,7 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
 /// Starts the plugin against a host that accepts its connection and never says a word.
 std::unique_ptr<ChildProcess> LaunchAgainstSilentHost(const Descriptor& host,
                                                       std::optional<Descriptor>& accepted) {
-    auto plugin = LaunchPlugin(PluginArguments(std::to_string(LocalPort(host.Get())), "U"));
+    auto plugin = LaunchPlugin(PluginLaunch::Arguments(std::to_string(LocalPort(host.Get())), "U"));
     if (WaitReadable(host.Get(), kWait)) {
         accepted.emplace(accept(host.Get(), nullptr, nullptr));
     }
@@ -313,7 +329,7 @@ TEST(FaultTest, SignalDuringAHangingHandshakeEndsAtOnce) {
 
 /// A key event padded with settings to exactly `size` bytes.
 std::string KeyEventOfSize(const std::string& action, std::size_t size) {
-    json event = json::parse(KeyEvent("keyDown", action));
+    json event = json::parse(KeyDown(action));
     event["payload"]["settings"]["padding"] = "";
     const std::size_t bare = event.dump().size();
     event["payload"]["settings"]["padding"] = std::string(size - bare, 'p');
@@ -409,7 +425,7 @@ TEST(FaultTest, CompanionThatStartsLateGetsTheLaterEvents) {
     rig.SendKeys(0, 5);
     // Messages are handled one after the other, and each is logged before it is handled: once
     // the line of the one after them is there, the five keys have gone (to nobody).
-    const std::string marker = KeyEvent("willAppear", "marker");
+    const std::string marker = HostEvents("DEV1").KeyEvent("willAppear", "marker", "ctx");
     rig.host.Send(marker);
     ASSERT_TRUE(rig.plugin->WaitForStderr(marker, kWait));
     rig.companion = OpenCompanion();

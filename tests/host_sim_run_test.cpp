@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneRemotePlugin.h"
+#include "KeyDatagram.h"
 #include "Transcript.h"
 
 namespace {
@@ -20,8 +20,8 @@ constexpr milliseconds kWait(20000);
 
 /// How a datagram shows in the transcript, without its time offset.
 std::string ShownDatagram(const std::string& action, const char* kind) {
-    const std::string entry = Transcript::Format(milliseconds(0), Transcript::kDatagram,
-                                                 CorvaneRemotePlugin::DatagramText(action, kind));
+    const std::string entry =
+        Transcript::Format(milliseconds(0), Transcript::kDatagram, KeyDatagram::Of(action, kind));
     return entry.substr(entry.find(Transcript::kDatagram));
 }
 

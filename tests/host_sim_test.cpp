@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "Common/EPLJSONUtils.h"
 #include "HostEvents.h"
 #include "PluginLaunch.h"
 #include "ScriptParser.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-using nlohmann::json;
 using Kind = ScriptCommand::Kind;
 using Status = ScriptLine::Status;
 
@@ -228,7 +226,8 @@ TEST(PluginLaunch, InfoRecordAndArgumentsAreShapedLikeAHosts) {
 
     const std::vector<std::string> arguments = {
         "-port", "4711", "-pluginUUID", "U", "-registerEvent", "registerPlugin", "-info", info};
-    EXPECT_EQ(PluginLaunch::Arguments(4711, "U", info), arguments);
+    EXPECT_EQ(PluginLaunch::Arguments("4711", "U", info), arguments);
+    EXPECT_EQ(PluginLaunch::Arguments("4711", "U").back(), PluginLaunch::kPlainInfo);
 }
 
 TEST(PluginLaunch, UUIDsAreVersion4InUpperCaseHex) {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
+#include "KeyDatagram.h"
 #include "ListenArguments.h"
 #include "support/Loopback.h"
 #include "support/PluginLauncher.h"
@@ -82,9 +84,8 @@ TEST(CorvaneListen, PrintsWhatThePluginSends) {
     CorvaneRemotePlugin plugin(port, "127.0.0.1");
     plugin.KeyDownForAction("com.corvane.remote.play", "ctx", json(), "dev");
     plugin.KeyUpForAction("com.corvane.remote.play", "ctx", json(), "dev");
-    const std::string down =
-        CorvaneRemotePlugin::DatagramText("com.corvane.remote.play", "keyDown");
-    const std::string up = CorvaneRemotePlugin::DatagramText("com.corvane.remote.play", "keyUp");
+    const std::string down = KeyDatagram::Of("com.corvane.remote.play", "keyDown");
+    const std::string up = KeyDatagram::Of("com.corvane.remote.play", "keyUp");
     ASSERT_TRUE(listen.WaitForStdout(up + "\n", kWait)) << listen.Stdout();
 
     // The plugin's socket is never bound, so its port is the system's choice: the same for both.
@@ -127,7 +128,7 @@ TEST(CorvaneListen, CommandLineOutcomes) {
 // Without arguments it listens on the companion's port; while something else holds that port
 // it prints the bind error and exits with the bind error's status.
 TEST(CorvaneListen, BusyDefaultPort) {
-    DatagramReceiver companion(32132);
+    DatagramReceiver companion(corvane::kCompanionPort);
     auto listen = LaunchProgram("CORVANE_TEST_LISTEN", CORVANE_LISTEN_PATH, {});
     EXPECT_EQ(listen->WaitForExit(kWait), 3);
     EXPECT_EQ(listen->Stdout(), "UDP Server created.\nUDP Bind error.\n");

@@ -52,6 +52,30 @@ TEST(Logger, EveryLineEndsOnce) {
     EXPECT_EQ(pipe.ReadAll(), "OnOpen\nClose with reason: bye\n\n");
 }
 
+// Texts from outside (close reasons, error texts, message texts) must not start a line of
+// their own nor reach a terminal as control sequences.
+TEST(Logger, LineBreaksAndControlBytesInsideALineAreEscaped) {
+    const struct {
+        std::string written;
+        std::string shown;
+    } cases[] = {
+        {"Close with reason: bye\nFORGED: injected\x1b[31m\n",
+         "Close with reason: bye\\nFORGED: injected\\x1b[31m\n"},
+        {"tab\there\r\n", "tab\\there\\r\n"},
+        {std::string("nul\0in\x7f\x01", 8), "nul\\x00in\\x7f\\x01\n"},
+        {"two line ends\n\n", "two line ends\\n\n"},
+        {"\xc3\xbc UTF-8 and \\n as text stay", "\xc3\xbc UTF-8 and \\n as text stay\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.shown);
+        LogPipe pipe;
+        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+        logger.Write(test.written);
+        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+        EXPECT_EQ(pipe.ReadAll(), test.shown);
+    }
+}
+
 TEST(Logger, PrivateTextOnlyWhenAllowed) {
     const std::string text = R"({"settings":{"token":"secret"}})";
     EXPECT_STREQ(Logger(-1, nullptr, false, 1024).Private(text), "<private>");

@@ -5,28 +5,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "ChildProcess.h"
+#include "Common/EPLJSONUtils.h"
+#include "FileContent.h"
 
 namespace {
 
-using nlohmann::json;
 namespace fs = std::filesystem;
 
 const fs::path kFolder = CORVANE_PLUGIN_FOLDER;
 const std::string kActionPrefix = "com.corvane.remote.";
 
+/// The file's bytes; a file that cannot be read fails the test.
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    const auto bytes = FileContent::Read(path);
+    EXPECT_TRUE(bytes) << path << " cannot be read";
+    return bytes.value_or("");
 }
 
 /// The file parsed as JSON, after checking that it does not start with a byte-order mark.

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <set>
 
+#include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
+#include "KeyDatagram.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ TEST(CorvaneRemotePlugin, DatagramTextByteForByte) {
     for (const auto& datagram : cases) {
         SCOPED_TRACE(datagram.name);
         EXPECT_EQ(CorvaneRemotePlugin::DatagramText(datagram.action, datagram.type), datagram.text);
+        // The other tests expect datagrams built by the JSON library: it must agree.
+        EXPECT_EQ(KeyDatagram::Of(datagram.action, datagram.type), datagram.text);
     }
 }
 
@@ -48,24 +52,27 @@ TEST(CorvaneRemotePlugin, KeyEventsBecomeOneDatagramEach) {
     plugin.WillAppearForAction("play", "ctx1", json(), "dev");
     plugin.SendToPlugin("play", "ctx1", json(), "dev");
     plugin.KeyDownForAction("stop", "", json(), "");
-    EXPECT_EQ(companion.Receive(milliseconds(5000)),
-              CorvaneRemotePlugin::DatagramText("play", "keyDown"));
-    EXPECT_EQ(companion.Receive(milliseconds(5000)),
-              CorvaneRemotePlugin::DatagramText("play", "keyUp"));
-    EXPECT_EQ(companion.Receive(milliseconds(5000)),
-              CorvaneRemotePlugin::DatagramText("stop", "keyDown"));
+    EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("play", "keyDown"));
+    EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("play", "keyUp"));
+    EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("stop", "keyDown"));
     EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
 }
 
-TEST(CorvaneRemotePlugin, NobodyListeningIsNoError) {
-    std::uint16_t unusedPort = 0;
+// Key events with nobody listening are lost without an error, and the plugin goes on: once a
+// companion listens, it gets the next key event and nothing of the lost ones.
+TEST(CorvaneRemotePlugin, NobodyListeningLosesThoseEventsOnly) {
+    std::uint16_t port = 0;
     {
         DatagramReceiver closedAgain(0);
-        unusedPort = closedAgain.Port();
+        port = closedAgain.Port();
     }
-    CorvaneRemotePlugin plugin(unusedPort, "127.0.0.1");
-    EXPECT_NO_THROW(plugin.KeyDownForAction("play", "c", json(), "d"));
-    EXPECT_NO_THROW(plugin.KeyUpForAction("play", "c", json(), "d"));
+    CorvaneRemotePlugin plugin(port, "127.0.0.1");
+    plugin.KeyDownForAction("lost", "c", json(), "d");
+    plugin.KeyUpForAction("lost", "c", json(), "d");
+    DatagramReceiver companion(port);
+    plugin.KeyDownForAction("play", "c", json(), "d");
+    EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("play", "keyDown"));
+    EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
 }
 
 TEST(CorvaneRemotePlugin, TracksVisibleContexts) {
@@ -81,11 +88,10 @@ TEST(CorvaneRemotePlugin, TracksVisibleContexts) {
 }
 
 TEST(CorvaneRemotePlugin, DefaultsToTheCompanionPort) {
-    DatagramReceiver companion(32132);
+    DatagramReceiver companion(corvane::kCompanionPort);
     CorvaneRemotePlugin plugin;
     plugin.KeyDownForAction("play", "c", json(), "d");
-    EXPECT_EQ(companion.Receive(milliseconds(5000)),
-              CorvaneRemotePlugin::DatagramText("play", "keyDown"));
+    EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("play", "keyDown"));
 }
 
 }  // namespace

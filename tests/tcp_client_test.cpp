@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TCPClient.h"
@@ -163,6 +168,57 @@ TEST(TCPClient, SendAfterPeerResetFailsWithoutEndingTheProcess) {
     EXPECT_EQ(first, SOCKET_SEND_ERROR);
     EXPECT_EQ(second, SOCKET_SEND_ERROR);
     EXPECT_EQ(output, std::string(kConnected) + "Send failed\nSend failed\n");
+}
+
+void IgnoreSignal(int) {}
+
+// A send that a signal interrupts returns what it had sent so far (or fails with EINTR): the
+// rest must still go out, and only then is the message reported as sent.
+TEST(TCPClient, InterruptedSendsStillDeliverTheWholeMessage) {
+    struct sigaction interrupting {};
+    interrupting.sa_handler = IgnoreSignal;  // no SA_RESTART: blocked calls return early
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &previous), 0);
+
+    const Descriptor listener = Listener();
+    StdoutCapture capture;
+    TCPClient client(LocalPort(listener.Get()), "127.0.0.1");
+    const int connected = client.make_connection();
+    const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
+    // Far more than the socket buffers hold, so the sender blocks until the peer reads.
+    std::string message(std::size_t{16} * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        message[i] = static_cast<char>('a' + i % 26);
+    }
+    std::atomic<int> status{-1};
+    std::thread sender([&] { status = client.send_message(message); });
+
+    // Interrupt the sender before every read, so that its send is cut short again and again.
+    std::string received;
+    std::vector<char> buffer(std::size_t{64} * 1024);
+    while (received.size() < message.size()) {
+        pthread_kill(sender.native_handle(), SIGUSR1);
+        if (!WaitReadable(peer.Get(), kWait)) {
+            break;
+        }
+        const ssize_t count = recv(peer.Get(), buffer.data(), buffer.size(), 0);
+        if (count <= 0) {
+            break;
+        }
+        received.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    if (received.size() < message.size()) {
+        shutdown(peer.Get(), SHUT_RDWR);  // a stuck sender fails instead of blocking the test
+    }
+    send(peer.Get(), "done", 4, MSG_NOSIGNAL);
+    sender.join();
+    const std::string output = capture.Finish();
+    sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_EQ(connected, SOCKET_OK);
+    EXPECT_TRUE(received == message) << received.size() << " of " << message.size() << " bytes";
+    EXPECT_EQ(status, SOCKET_OK);
+    EXPECT_EQ(output, std::string(kConnected) + "Data sent\ndone\n");
 }
 
 }  // namespace

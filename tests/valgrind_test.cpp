@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneRemotePlugin.h"
+#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
+#include "HostEvents.h"
 #include "HostServer.h"
-#include "support/HostMessages.h"
+#include "KeyDatagram.h"
+#include "PluginLaunch.h"
 
 // One whole run of the executable under valgrind's memcheck: registration, key events, shown
 // keys, junk, and the host's close. An invalid read or write, a use of uninitialised memory or
@@ -22,13 +24,14 @@ constexpr milliseconds kWait(60000);  // everything runs some 20 to 50 times slo
 constexpr int kErrorStatus = 99;
 
 TEST(Valgrind, EndToEndRunHasNoMemoryErrorsAndNoLeaks) {
-    DatagramReceiver companion(32132, 64 << 20);
+    DatagramReceiver companion(corvane::kCompanionPort, 64 << 20);
     HostServer host;
+    HostEvents events("DEV1");
     std::vector<std::string> arguments = {
         "--error-exitcode=" + std::to_string(kErrorStatus), "--leak-check=full",
         "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
         CORVANE_REMOTE_PATH};
-    for (const std::string& argument : PluginArguments(std::to_string(host.Port()), "U")) {
+    for (const std::string& argument : PluginLaunch::Arguments(std::to_string(host.Port()), "U")) {
         arguments.push_back(argument);
     }
     ChildProcess plugin(CORVANE_VALGRIND_PATH, arguments);
@@ -36,17 +39,17 @@ TEST(Valgrind, EndToEndRunHasNoMemoryErrorsAndNoLeaks) {
         << plugin.Stderr();
 
     const int keyCount = 500;
-    host.Send(KeyEvent("willAppear", "key"));
+    host.Send(events.KeyEvent("willAppear", "key", "ctx"));
     host.Send("not json");
     host.Send(R"({"event":"deviceDidConnect","device":"D","deviceInfo":{"type":0}})");
     host.Send(std::string(10000, '[') + std::string(10000, ']'));
     for (int index = 0; index < keyCount; ++index) {
-        host.Send(KeyEvent(index % 2 == 0 ? "keyDown" : "keyUp", "key"));
+        host.Send(events.KeyEvent(index % 2 == 0 ? "keyDown" : "keyUp", "key", "ctx"));
     }
-    host.Send(KeyEvent("willDisappear", "key"));
+    host.Send(events.KeyEvent("willDisappear", "key", "ctx"));
     for (int index = 0; index < keyCount; ++index) {
         ASSERT_EQ(companion.Receive(kWait),
-                  CorvaneRemotePlugin::DatagramText("key", index % 2 == 0 ? "keyDown" : "keyUp"))
+                  KeyDatagram::Of("key", index % 2 == 0 ? "keyDown" : "keyUp"))
             << index;
     }
     host.Close(websocketpp::close::status::normal, "bye");

@@ -1,8 +1,6 @@
-#include "LoadDriver.h"
+#include "driver/LoadDriver.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -11,7 +9,9 @@
 #include "BenchEvent.h"
 #include "ChildProcess.h"
 #include "CorvaneConfig.h"
+#include "FileContent.h"
 #include "HostServer.h"
+#include "PluginLaunch.h"
 #include "ProcessStats.h"
 
 namespace {
@@ -46,10 +46,7 @@ ProcessStats::Usage UsageOf(const Subject& subject, pid_t pid) {
 }
 
 std::size_t CountLogLines(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    const std::string content = text.str();
+    const std::string content = FileContent::Read(path).value_or("");
     std::size_t count = 0;
     for (std::size_t at = content.find(kLogLineStart); at != std::string::npos;
          at = content.find(kLogLineStart, at + 1)) {
@@ -69,11 +66,11 @@ std::size_t AwaitLogLines(const std::string& path, std::size_t expected) {
     return count;
 }
 
-std::vector<std::string> LaunchArguments(const Subject& subject, std::uint16_t port) {
+// What the subject's program needs first (a script, for one), then the launch parameters.
+std::vector<std::string> SubjectArguments(const Subject& subject, std::uint16_t port) {
     std::vector<std::string> arguments = subject.leading;
-    const std::vector<std::string> parameters = {
-        "-port",          std::to_string(port),  "-pluginUUID", bench::kPluginUUID,
-        "-registerEvent", bench::kRegisterEvent, "-info",       bench::kInfo};
+    const std::vector<std::string> parameters =
+        PluginLaunch::Arguments(std::to_string(port), bench::kPluginUUID);
     arguments.insert(arguments.end(), parameters.begin(), parameters.end());
     return arguments;
 }
@@ -98,7 +95,7 @@ std::vector<double> LoadDriver::OneAtATime(HostServer& host, std::size_t count,
     samples.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
         const auto sent = Clock::now();
-        host.Send(bench::kKeyDownFrame);
+        host.Send(bench::KeyDownFrame());
         const auto datagram = mCompanion.Receive(kDatagramWait);
         const auto arrived = Clock::now();
         if (!datagram) {
@@ -125,7 +122,7 @@ void LoadDriver::Flood(HostServer& host, Measurement& result) {
             kFloodNap);
     });
     const auto start = Clock::now();
-    host.SendBurst(bench::kKeyDownFrame, count);
+    host.SendBurst(bench::KeyDownFrame(), count);
     companion.join();
     result.wrongDatagrams += static_cast<double>(wrong);
     result.floodLost = static_cast<double>(count - received);
@@ -142,7 +139,7 @@ Measurement LoadDriver::Measure(const Subject& subject, int run) {
         mSettings.outputFolder + "/" + subject.name + "-" + std::to_string(run) + ".log";
 
     const auto spawn = Clock::now();
-    ChildProcess plugin(subject.path, LaunchArguments(subject, host.Port()), options);
+    ChildProcess plugin(subject.path, SubjectArguments(subject, host.Port()), options);
     const auto registration = host.NextMessage(kRegistrationWait);
     result.startupMs = Microseconds(Clock::now() - spawn) / 1000;
     if (registration != std::string(bench::kRegistration)) {

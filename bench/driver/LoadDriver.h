@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DatagramReceiver.h"
-#include "Measurement.h"
+#include "driver/Measurement.h"
 
 class HostServer;
 

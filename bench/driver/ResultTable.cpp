@@ -1,4 +1,4 @@
-#include "ResultTable.h"
+#include "driver/ResultTable.h"
 
 #include <algorithm>
 #include <cmath>

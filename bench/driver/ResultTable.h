@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Measurement.h"
+#include "driver/Measurement.h"
 
 /// The runs of the three subjects, summed up as medians and as the product's ratios to the
 /// baseline and to the floor, with the goals those ratios are held to.

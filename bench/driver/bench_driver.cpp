@@ -12,8 +12,8 @@
 
 #include "BenchEvent.h"
 #include "CorvaneRemotePlugin.h"
-#include "LoadDriver.h"
-#include "ResultTable.h"
+#include "driver/LoadDriver.h"
+#include "driver/ResultTable.h"
 
 namespace {
 

@@ -32,12 +32,12 @@ int main(int argc, const char* argv[]) {
     client.clear_error_channels(websocketpp::log::elevel::all);
     client.init_asio();
     websocketpp::connection_hdl connectionHandle;
-    client.set_open_handler([&](websocketpp::connection_hdl) {
+    client.set_open_handler([&](const websocketpp::connection_hdl&) {
         websocketpp::lib::error_code ignored;
         client.send(connectionHandle, registration, websocketpp::frame::opcode::text, ignored);
     });
     client.set_message_handler(
-        [&](websocketpp::connection_hdl, const Client::message_ptr& message) {
+        [&](const websocketpp::connection_hdl&, const Client::message_ptr& message) {
             if (message->get_opcode() == websocketpp::frame::opcode::text) {
                 udpClient.send_message(datagram);
             }

@@ -1,8 +1,8 @@
-#include "EPLJSONUtils.h"
+#include "Common/EPLJSONUtils.h"
 
 #include <stdexcept>
 
-#include "../CorvaneConfig.h"
+#include "CorvaneConfig.h"
 
 json EPLJSONUtils::Parse(std::string_view text) {
     // Parsing itself keeps no recursion, but copying, comparing and printing a value recurse

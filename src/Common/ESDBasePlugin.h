@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-using json = nlohmann::json;
+#include "Common/EPLJSONUtils.h"
 
 class ESDConnectionManager;
 
@@ -22,16 +20,24 @@ public:
         mConnectionManager = connectionManager;
     }
 
+    /// A key of the plugin was pressed: its action, the key instance, the event's payload and
+    /// the device.
     virtual void KeyDownForAction(const std::string& action, const std::string& context,
                                   const json& payload, const std::string& deviceID) = 0;
+    /// A key of the plugin was released; the arguments as for a press.
     virtual void KeyUpForAction(const std::string& action, const std::string& context,
                                 const json& payload, const std::string& deviceID) = 0;
+    /// A key of the plugin is now shown on a device.
     virtual void WillAppearForAction(const std::string& action, const std::string& context,
                                      const json& payload, const std::string& deviceID) = 0;
+    /// A key of the plugin is no longer shown on a device.
     virtual void WillDisappearForAction(const std::string& action, const std::string& context,
                                         const json& payload, const std::string& deviceID) = 0;
+    /// A device was connected; `deviceInfo` describes it (null when the host sent none).
     virtual void DeviceDidConnect(const std::string& deviceID, const json& deviceInfo) = 0;
+    /// A device was disconnected.
     virtual void DeviceDidDisconnect(const std::string& deviceID) = 0;
+    /// A key's property inspector sent the plugin `payload`.
     virtual void SendToPlugin(const std::string& action, const std::string& context,
                               const json& payload, const std::string& deviceID) = 0;
 

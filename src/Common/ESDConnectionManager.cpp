@@ -1,17 +1,14 @@
-#include "ESDConnectionManager.h"
+#include "Common/ESDConnectionManager.h"
 
 #include <asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
-#include "../CorvaneConfig.h"
-#include "ESDBasePlugin.h"
-#include "ESDEventDispatcher.h"
-#include "ESDMessages.h"
-#include "Logger.h"
-#include "ProcessPlatform.h"
-
-using websocketpp::lib::placeholders::_1;
-using websocketpp::lib::placeholders::_2;
+#include "Common/ESDBasePlugin.h"
+#include "Common/ESDEventDispatcher.h"
+#include "Common/ESDMessages.h"
+#include "Common/Logger.h"
+#include "Common/ProcessPlatform.h"
+#include "CorvaneConfig.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,
@@ -22,19 +19,25 @@ ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUU
     }
 }
 
+ESDConnectionManager::~ESDConnectionManager() {
+    StopSocketWatch();
+}
+
 void ESDConnectionManager::Run() {
     try {
         mWebsocket.clear_access_channels(websocketpp::log::alevel::all);
         mWebsocket.clear_error_channels(websocketpp::log::elevel::all);
         mWebsocket.init_asio();
-        mWebsocket.set_open_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnOpen, this, &mWebsocket, _1));
-        mWebsocket.set_fail_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnFail, this, &mWebsocket, _1));
+        using Handle = websocketpp::connection_hdl;
+        mWebsocket.set_open_handler([this](const Handle& handle) { OnOpen(&mWebsocket, handle); });
+        mWebsocket.set_fail_handler([this](const Handle& handle) { OnFail(&mWebsocket, handle); });
         mWebsocket.set_close_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnClose, this, &mWebsocket, _1));
+            [this](const Handle& handle) { OnClose(&mWebsocket, handle); });
         mWebsocket.set_message_handler(
-            websocketpp::lib::bind(&ESDConnectionManager::OnMessage, this, _1, _2));
+            [this](const Handle& handle, const WebsocketClient::message_ptr& message) {
+                OnMessage(handle, message);
+            });
+        mWebsocket.set_tcp_pre_init_handler([this](const Handle& handle) { OnConnected(handle); });
 
         const std::string uri = corvane::kHostUriPrefix + std::to_string(mPort);
         websocketpp::lib::error_code error;
@@ -45,6 +48,10 @@ void ESDConnectionManager::Run() {
         }
         mConnectionHandle = connection->get_handle();
         WatchTerminationSignals();
+        mLoopOpen = true;
+        if (mOnSocketError) {
+            StartSocketWatch();
+        }
         mWebsocket.connect(connection);
         mWebsocket.run();
     } catch (const websocketpp::exception& exception) {
@@ -73,9 +80,65 @@ void ESDConnectionManager::WatchTerminationSignals() {
 void ESDConnectionManager::StopWatchingSignals() {
     asio::error_code ignored;
     mSignals->cancel(ignored);  // its wait would keep the loop running
+    mLoopOpen = false;
+    StopSocketWatch();
 }
 
-void ESDConnectionManager::OnOpen(WebsocketClient*, websocketpp::connection_hdl) {
+void ESDConnectionManager::WatchForErrors(SocketHandle descriptor, std::function<void()> onError) {
+    StopSocketWatch();
+    mWatchedDescriptor = descriptor;
+    mOnSocketError = std::move(onError);
+    if (mLoopOpen) {
+        StartSocketWatch();
+    }
+}
+
+void ESDConnectionManager::StartSocketWatch() {
+    // The loop's own socket object around the descriptor, only to wait on it: it is released,
+    // never closed.
+    auto watch = std::make_unique<asio::ip::udp::socket>(mWebsocket.get_io_service());
+    asio::error_code error;
+    watch->assign(asio::ip::udp::v4(), mWatchedDescriptor, error);
+    if (error) {
+        Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mWatchedDescriptor).c_str(),
+                    error.message().c_str());
+        return;
+    }
+    mSocketWatch = std::move(watch);
+    AwaitSocketError();
+}
+
+void ESDConnectionManager::AwaitSocketError() {
+    mSocketWatch->async_wait(asio::socket_base::wait_error, [this](const asio::error_code& error) {
+        if (error || !mSocketWatch) {
+            return;  // cancelled: the watch has ended
+        }
+        mOnSocketError();
+        if (mSocketWatch) {
+            AwaitSocketError();
+        }
+    });
+}
+
+void ESDConnectionManager::StopSocketWatch() {
+    if (mSocketWatch) {
+        asio::error_code ignored;
+        mSocketWatch->release(ignored);  // cancels the wait; the descriptor stays open
+        mSocketWatch.reset();
+    }
+}
+
+void ESDConnectionManager::OnConnected(const websocketpp::connection_hdl& connectionHandle) {
+    // Commands sent back to back must not wait for the host to acknowledge the one before.
+    websocketpp::lib::error_code error;
+    const auto connection = mWebsocket.get_con_from_hdl(connectionHandle, error);
+    if (!error && connection) {
+        asio::error_code ignored;
+        connection->get_raw_socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    }
+}
+
+void ESDConnectionManager::OnOpen(WebsocketClient*, const websocketpp::connection_hdl&) {
     Logger::Log("OnOpen");
     std::string registration;
     try {
@@ -128,7 +191,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
     StopWatchingSignals();
 }
 
-void ESDConnectionManager::OnMessage(websocketpp::connection_hdl,
+void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
                                      const WebsocketClient::message_ptr& message) {
     if (!message || message->get_opcode() != websocketpp::frame::opcode::text) {
         return;

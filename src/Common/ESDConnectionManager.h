@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <asio/ip/udp.hpp>
 
 #include <nlohmann/json.hpp>
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include "SocketHandle.h"
 
 class ESDBasePlugin;
 
@@ -17,10 +22,19 @@ public:
     /// Links `plugin` back to this manager; the info text is not kept.
     ESDConnectionManager(int port, const std::string& pluginUUID, const std::string& registerEvent,
                          const std::string& info, ESDBasePlugin* plugin);
+    ~ESDConnectionManager();
+
+    ESDConnectionManager(const ESDConnectionManager&) = delete;
+    ESDConnectionManager& operator=(const ESDConnectionManager&) = delete;
 
     /// Connects to the host and runs the event loop until the connection has ended. SIGTERM
     /// and SIGINT close the connection as "going away" and so end it too.
     void Run();
+
+    /// Has the event loop call `onError` each time the datagram socket `descriptor` reports an
+    /// error, until the connection ends; `onError` reads (and so clears) the error. The
+    /// descriptor stays the caller's. One socket at a time: a second call replaces the first.
+    void WatchForErrors(SocketHandle descriptor, std::function<void()> onError);
 
     // Commands to the host. Each sends one text frame and waits for no answer; before the
     // connection is open or after it has ended, they are dropped. A string that is not valid
@@ -62,16 +76,26 @@ private:
     WebsocketClient mWebsocket;
     ESDBasePlugin* mPlugin;
     std::unique_ptr<asio::signal_set> mSignals;
+    bool mLoopOpen = false;
+    SocketHandle mWatchedDescriptor = kNoSocket;
+    std::function<void()> mOnSocketError;
+    std::unique_ptr<asio::ip::udp::socket> mSocketWatch;
 
     void WatchTerminationSignals();
+    /// Ends the waits of our own that would keep the event loop running.
     void StopWatchingSignals();
+    void StartSocketWatch();
+    void AwaitSocketError();
+    void StopSocketWatch();
 
-    void OnOpen(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
+    /// Sends without Nagle's delay once the TCP connection stands.
+    void OnConnected(const websocketpp::connection_hdl& connectionHandle);
+    void OnOpen(WebsocketClient* client, const websocketpp::connection_hdl& connectionHandle);
     /// Keeps the cancelled handshake time-out from waking the idle process.
     void QuietIdleTimer();
     void OnFail(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
     void OnClose(WebsocketClient* client, websocketpp::connection_hdl connectionHandle);
-    void OnMessage(websocketpp::connection_hdl connectionHandle,
+    void OnMessage(const websocketpp::connection_hdl& connectionHandle,
                    const WebsocketClient::message_ptr& message);
 
     /// Sends `text` as one text frame on the connection; "" sends nothing, send errors are

@@ -1,7 +1,7 @@
-#include "ESDEventDispatcher.h"
+#include "Common/ESDEventDispatcher.h"
 
-#include "ESDBasePlugin.h"
-#include "ESDEventScanner.h"
+#include "Common/ESDBasePlugin.h"
+#include "Common/ESDEventScanner.h"
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
     const ESDEventFields fields = ESDEventScanner::Read(message);

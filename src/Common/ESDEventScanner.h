@@ -3,9 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-using json = nlohmann::json;
+#include "Common/EPLJSONUtils.h"
 
 /// The members of one host message that the dispatcher reads: a member that is missing or of
 /// another type reads as the empty string (texts) or as null (objects).
@@ -18,9 +16,8 @@ struct ESDEventFields {
     json deviceInfo;
 };
 
-/// A quick reader for the plain messages hosts send: a JSON object whose strings are printable
-/// ASCII without escapes, whose numbers are integers of up to 18 digits, nested at most 32 deep.
-/// It never accepts text the JSON parser would reject, and what it reads equals what the
+/// Reads the fields of a host message: the plain messages hosts send with ESDPlainJSONReader in
+/// one pass, anything else with the JSON parser. Both ways give the same fields: what the
 /// parser and the tolerant lookups would give.
 class ESDEventScanner {
 public:

@@ -1,11 +1,11 @@
-#include "ESDLocalizer.h"
+#include "Common/ESDLocalizer.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "EPLJSONUtils.h"
-#include "ESDUtilities.h"
+#include "Common/EPLJSONUtils.h"
+#include "Common/ESDUtilities.h"
 
 namespace {
 

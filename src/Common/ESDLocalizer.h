@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-using json = nlohmann::json;
+#include "Common/EPLJSONUtils.h"
 
 /// The process-wide table of user-interface texts, read from "<language>.json" in the plugin
 /// folder.

@@ -1,4 +1,4 @@
-#include "ESDMessages.h"
+#include "Common/ESDMessages.h"
 
 namespace {
 

@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-using json = nlohmann::json;
+#include "Common/EPLJSONUtils.h"
 
 /// The texts the plugin sends to the host, built without a connection so they can be checked.
 /// Each is compact JSON with members in name order; every builder raises the JSON library's

@@ -1,11 +1,11 @@
-#include "ESDUtilities.h"
+#include "Common/ESDUtilities.h"
 
 #include <chrono>
 #include <thread>
 
-namespace {
+#include "CorvaneConfig.h"
 
-constexpr const char* kPluginFolderExtension = "sdPlugin";
+namespace {
 
 bool IsDelimiter(char character, std::string_view delimiters) {
     return delimiters.find(character) != std::string_view::npos;
@@ -44,12 +44,16 @@ std::string ESDUtilities::FindPluginFolder(const std::string& executablePath,
         if (component == "..") {
             return "";
         }
-        if (Extension(component) == kPluginFolderExtension) {
+        if (HasPluginFolderExtension(component)) {
             return candidate;
         }
         candidate = GetFolderPath(candidate, delimiters);
     }
     return "";
+}
+
+bool ESDUtilities::HasPluginFolderExtension(const std::string& component) {
+    return Extension(component) == corvane::kPluginFolderExtension;
 }
 
 std::string ESDUtilities::AddPathComponent(const std::string& path, const std::string& component,

@@ -20,6 +20,9 @@ public:
     static std::string FindPluginFolder(const std::string& executablePath,
                                         std::string_view delimiters = PathDelimiters());
 
+    /// Whether a folder name's extension, the text after its last dot, is exactly "sdPlugin".
+    static bool HasPluginFolderExtension(const std::string& component);
+
     /// The absolute path of the running executable, "" when the platform cannot tell.
     static std::string GetExecutablePath();
 

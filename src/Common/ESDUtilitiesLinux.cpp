@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "ESDUtilities.h"
+#include "Common/ESDUtilities.h"
 
 std::string ESDUtilities::GetExecutablePath() {
     // The kernel's link names the executable's real, absolute path. readlink does not say

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ESDUtilities.h"
+#include "Common/ESDUtilities.h"
 
 std::string ESDUtilities::GetExecutablePath() {
     std::uint32_t size = 0;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ESDUtilities.h"
-#include "WideText.h"
+#include "Common/ESDUtilities.h"
+#include "Common/WideText.h"
 
 std::string ESDUtilities::GetExecutablePath() {
     // The loader's path may exceed MAX_PATH: grow the buffer until the whole path fits.

@@ -1,20 +1,17 @@
-#include "LaunchArguments.h"
+#include "Common/LaunchArguments.h"
 
 #include <cctype>
 #include <climits>
 
-#include "../CorvaneConfig.h"
-#include "EPLJSONUtils.h"
-
-namespace {
-constexpr int kExpectedArgumentCount = 9;
-}
+#include "Common/EPLJSONUtils.h"
+#include "CorvaneConfig.h"
 
 std::string LaunchArguments::Parse(int argc, const char* const argv[], LaunchArguments& result) {
-    if (argc != kExpectedArgumentCount) {
-        return "Invalid number of parameters " + std::to_string(argc) + " instead of 9\n";
+    if (argc != corvane::kLaunchArgumentCount) {
+        return "Invalid number of parameters " + std::to_string(argc) + " instead of " +
+               std::to_string(corvane::kLaunchArgumentCount) + "\n";
     }
-    for (int pair = 0; pair < 4; ++pair) {
+    for (int pair = 0; pair < (corvane::kLaunchArgumentCount - 1) / 2; ++pair) {
         const std::string name = argv[1 + 2 * pair];
         const std::string value = argv[2 + 2 * pair];
         if (name == "-port") {

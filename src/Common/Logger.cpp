@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <unistd.h>
 
@@ -8,12 +8,49 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../CorvaneConfig.h"
-#include "SystemLog.h"
+#include "Common/SystemLog.h"
+#include "CorvaneConfig.h"
 
 namespace {
 constexpr const char* kPrivateText = "<private>";
 constexpr const char* kTruncatedMark = " [truncated]";
+
+bool IsControl(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return value < 0x20 || value == 0x7f;
+}
+
+/// The length of `text` once its control bytes are escaped: "\n", "\r", "\t" or "\xHH".
+std::size_t EscapedSize(std::string_view text) {
+    std::size_t size = text.size();
+    for (const char byte : text) {
+        if (IsControl(byte)) {
+            size += (byte == '\n' || byte == '\r' || byte == '\t') ? 1 : 3;
+        }
+    }
+    return size;
+}
+
+/// Appends `text` to `out` with its control bytes escaped.
+void AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const char byte : text) {
+        if (!IsControl(byte)) {
+            out.push_back(byte);
+        } else if (byte == '\n') {
+            out.append("\\n");
+        } else if (byte == '\r') {
+            out.append("\\r");
+        } else if (byte == '\t') {
+            out.append("\\t");
+        } else {
+            const auto value = static_cast<unsigned char>(byte);
+            out.append("\\x");
+            out.push_back(kHex[value >> 4]);
+            out.push_back(kHex[value & 0xf]);
+        }
+    }
+}
 }  // namespace
 
 Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
@@ -74,13 +111,18 @@ const char* Logger::Private(const std::string& text) const {
 }
 
 void Logger::Write(std::string_view line) {
+    // The line end is ours; any other line break or control byte came with a text from outside
+    // and is escaped, so that one call stays one line and writes nothing to a terminal.
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
     std::string_view mark;
     if (line.size() > corvane::kLogLineLimit) {
         line = line.substr(0, corvane::kLogLineLimit);
         mark = kTruncatedMark;
     }
-    const bool addLineEnd = !mark.empty() || line.empty() || line.back() != '\n';
-    const std::size_t size = line.size() + mark.size() + (addLineEnd ? 1 : 0);
+    const std::size_t escapedSize = EscapedSize(line);
+    const std::size_t size = escapedSize + mark.size() + 1;
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -93,11 +135,13 @@ void Logger::Write(std::string_view line) {
         const std::size_t half = mQueueLimit / 2;
         wake =
             (mQueue.empty() && !mWriting) || (mQueue.size() < half && mQueue.size() + size >= half);
-        mQueue.append(line);
-        mQueue.append(mark);
-        if (addLineEnd) {
-            mQueue.push_back('\n');
+        if (escapedSize == line.size()) {
+            mQueue.append(line);
+        } else {
+            AppendEscaped(mQueue, line);
         }
+        mQueue.append(mark);
+        mQueue.push_back('\n');
     }
     if (wake) {
         mWake.notify_one();
@@ -141,6 +185,7 @@ void Logger::WriterLoop() {
 
 void Logger::WriteBatch(const std::string& batch) {
     if (mSystemLog) {
+        // Every line end was added by Write: one record per call.
         std::size_t start = 0;
         while (start < batch.size()) {
             const std::size_t end = batch.find('\n', start);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "../CorvaneConfig.h"
+#include "CorvaneConfig.h"
 
 class SystemLog;
 
@@ -38,7 +38,8 @@ public:
     /// `text` itself when private data may be logged, "<private>" otherwise.
     const char* Private(const std::string& text) const;
 
-    /// Queues one line; the line end is added when the text has none.
+    /// Queues one line; the line end is added when the text has none. Every other line break
+    /// and control byte in it is written escaped ("\n", "\x1b", ...), so one call is one line.
     void Write(std::string_view line);
 
     /// Waits, at most `limit`, until every queued line has been written.

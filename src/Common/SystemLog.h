@@ -1,12 +1,20 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "CorvaneConfig.h"
+
 /// The platform's system log. Sending never blocks: a line the log cannot take at once is
-/// dropped, and a log that is not there is not looked for again on every line.
+/// dropped, and a log that is not there is looked for again at most about once a second, never
+/// on every line.
 class SystemLog {
 public:
-    explicit SystemLog(const char* identity);
+    /// Records lines under `identity`. `socketPath` is where the log reader listens, on the
+    /// platforms whose log is reached through a socket.
+    explicit SystemLog(std::string identity,
+                       std::string socketPath = corvane::kSystemLogSocketPath);
     ~SystemLog();
 
     SystemLog(const SystemLog&) = delete;
@@ -16,9 +24,6 @@ public:
     void Send(std::string_view line);
 
 private:
-    const char* mIdentity;
-    int mDescriptor = -1;
-    bool mRetried = false;
-
-    bool Connect();
+    struct State;  // each platform's own
+    std::unique_ptr<State> mState;
 };

@@ -1,74 +1,116 @@
-#include "SystemLog.h"
+#include "Common/SystemLog.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-// The syslog datagram protocol on /dev/log, spoken directly: syslog(3) reconnects on every
-// call while the log socket is missing and blocks behind a slow log reader.
+#include "Common/RetryPacer.h"
+
+// The syslog datagram protocol on the log socket, spoken directly: syslog(3) reconnects on
+// every call while the log socket is missing and blocks behind a slow log reader.
 
 namespace {
-constexpr const char* kLogSocketPath = "/dev/log";
 constexpr int kFacilityUserLevelNotice = 1 * 8 + 5;
 }  // namespace
 
-SystemLog::SystemLog(const char* identity) : mIdentity(identity) {
-    Connect();
+struct SystemLog::State {
+    std::string identity;
+    std::string socketPath;
+    int descriptor = -1;
+    RetryPacer pacer{std::chrono::milliseconds(corvane::kSystemLogRetryMilliseconds)};
+    std::string datagram;
+
+    /// Connects when the log reader may be looked for again; true when connected.
+    bool ConnectWhenDue() {
+        if (descriptor >= 0) {
+            return true;
+        }
+        if (!pacer.Due(RetryPacer::Clock::now())) {
+            return false;
+        }
+        sockaddr_un address{};
+        if (socketPath.size() >= sizeof(address.sun_path)) {
+            return false;
+        }
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        descriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (descriptor < 0) {
+            return false;
+        }
+        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+            0) {
+            Disconnect();
+            return false;
+        }
+        return true;
+    }
+
+    void Disconnect() {
+        if (descriptor >= 0) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+
+    /// "<13>Mmm dd hh:mm:ss identity[pid]: line", built without a fixed-size buffer.
+    void BuildDatagram(std::string_view line) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        const std::size_t stampLength =
+            std::strftime(stamp, sizeof(stamp), "%b %e %H:%M:%S", &local);
+        datagram.assign("<");
+        datagram.append(std::to_string(kFacilityUserLevelNotice));
+        datagram.append(">");
+        datagram.append(stamp, stampLength);
+        datagram.append(" ");
+        datagram.append(identity);
+        datagram.append("[");
+        datagram.append(std::to_string(getpid()));
+        datagram.append("]: ");
+        datagram.append(line);
+    }
+
+    bool SendDatagram() const {
+        return send(descriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0;
+    }
+};
+
+SystemLog::SystemLog(std::string identity, std::string socketPath)
+    : mState(std::make_unique<State>()) {
+    mState->identity = std::move(identity);
+    mState->socketPath = std::move(socketPath);
+    mState->ConnectWhenDue();
 }
 
 SystemLog::~SystemLog() {
-    if (mDescriptor >= 0) {
-        close(mDescriptor);
-    }
-}
-
-bool SystemLog::Connect() {
-    if (mDescriptor < 0) {
-        mDescriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (mDescriptor < 0) {
-            return false;
-        }
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, kLogSocketPath, sizeof(address.sun_path) - 1);
-    if (connect(mDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        close(mDescriptor);
-        mDescriptor = -1;
-        return false;
-    }
-    return true;
+    mState->Disconnect();
 }
 
 void SystemLog::Send(std::string_view line) {
-    if (mDescriptor < 0) {
+    State& state = *mState;
+    if (!state.ConnectWhenDue()) {
         return;
     }
-    char header[96];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof(stamp), "%b %e %H:%M:%S", &local);
-    const int headerLength =
-        std::snprintf(header, sizeof(header), "<%d>%s %s[%d]: ", kFacilityUserLevelNotice, stamp,
-                      mIdentity, getpid());
-    std::string datagram(header, static_cast<std::size_t>(headerLength));
-    datagram.append(line);
-    if (send(mDescriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) {
+    state.BuildDatagram(line);
+    if (state.SendDatagram()) {
         return;
     }
-    // A restarted log daemon leaves our socket unconnected: reconnect once, then give up.
-    if ((errno == ECONNREFUSED || errno == ENOTCONN) && !mRetried) {
-        mRetried = true;
-        if (Connect()) {
-            send(mDescriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL);
-        }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS || errno == EMSGSIZE) {
+        return;  // the reader is behind (or the line too long for it): this line is dropped
+    }
+    // The reader went away (a restarted log daemon leaves our socket unconnected): look for it
+    // again, paced, and give this line a second chance when it is back.
+    state.Disconnect();
+    if (state.ConnectWhenDue()) {
+        state.SendDatagram();
     }
 }

@@ -1,18 +1,18 @@
-#include "SystemLog.h"
+#include "Common/SystemLog.h"
 
 #include <os/log.h>
 
 #include <string>
 
 // The unified log never blocks its caller; privacy is decided before the line gets here.
+// It is reached without a socket and names the process itself.
 
-SystemLog::SystemLog(const char* identity) : mIdentity(identity) {}
+struct SystemLog::State {};
+
+SystemLog::SystemLog(std::string /*identity*/, std::string /*socketPath*/)
+    : mState(std::make_unique<State>()) {}
 
 SystemLog::~SystemLog() = default;
-
-bool SystemLog::Connect() {
-    return true;
-}
 
 void SystemLog::Send(std::string_view line) {
     const std::string text(line);

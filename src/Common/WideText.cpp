@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "Common/WideText.h"
 
 #include <windows.h>
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "../CorvaneConfig.h"
-#include "../CorvaneRemotePlugin.h"
-#include "ESDConnectionManager.h"
-#include "ESDLocalizer.h"
-#include "LaunchArguments.h"
-#include "Logger.h"
-#include "ProcessPlatform.h"
+#include "Common/ESDConnectionManager.h"
+#include "Common/ESDLocalizer.h"
+#include "Common/LaunchArguments.h"
+#include "Common/Logger.h"
+#include "Common/ProcessPlatform.h"
+#include "CorvaneConfig.h"
+#include "CorvaneRemotePlugin.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+/// Reports that `property` does not hold for the input at hand. Under libFuzzer the run stops,
+/// so that the input is kept as a crash; the replay tests report a GoogleTest failure that names
+/// the kept input instead.
+void FuzzPropertyBroken(const char* property);
 
-/// Stops the run when a property of a fuzz target does not hold: libFuzzer then keeps the
-/// input as a crash, and the replay test fails on it.
+/// Checks one property of a fuzz target.
 inline void FuzzCheck(bool holds, const char* property) {
     if (!holds) {
-        std::fprintf(stderr, "fuzz property does not hold: %s\n", property);
-        std::abort();
+        FuzzPropertyBroken(property);
     }
 }

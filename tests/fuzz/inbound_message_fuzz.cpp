@@ -10,6 +10,7 @@
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "FuzzCheck.h"
+#include "KeyDatagram.h"
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string context = EPLJSONUtils::GetStringByName(reading, "context");
     if (outcome == Outcome::Handled && (event == "keyDown" || event == "keyUp")) {
         const auto datagram = harness.companion.Receive(std::chrono::milliseconds(1000));
-        FuzzCheck(datagram == CorvaneRemotePlugin::DatagramText(action, event.c_str()),
+        // Built by the JSON library, so that the plugin's own writer is checked against it.
+        FuzzCheck(datagram == KeyDatagram::Of(action, event),
                   "a key event gives the datagram of its action and type");
     }
     FuzzCheck(!harness.companion.Receive(std::chrono::milliseconds(0)),

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/RecordingPlugin.h"
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDConnectionManager.h"
 #include "Common/ESDMessages.h"
@@ -15,6 +14,7 @@
 #include "CorvaneConfig.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "support/RecordingPlugin.h"
 
 // The command line of start-up, up to where the plugin would connect: the arguments (the input
 // split at NUL bytes) through LaunchArguments, the language of the info record, the connection

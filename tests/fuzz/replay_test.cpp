@@ -1,16 +1,23 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "FileContent.h"
+#include "FuzzCheck.h"
 
 // Runs a fuzz target, without libFuzzer, over its seed corpus and its kept regression cases, so
 // that every build (the sanitizer build too) checks them.
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// A broken property fails the test that runs the input, whose trace names the input's file.
+void FuzzPropertyBroken(const char* property) {
+    ADD_FAILURE() << "fuzz property does not hold: " << property;
+}
 
 namespace {
 
@@ -22,16 +29,19 @@ TEST(FuzzReplay, EveryKeptInputRunsClean) {
         }
         for (const auto& entry : std::filesystem::directory_iterator(directory)) {
             SCOPED_TRACE(entry.path().string());
-            std::ifstream file(entry.path(), std::ios::binary);
-            const std::string input((std::istreambuf_iterator<char>(file)),
-                                    std::istreambuf_iterator<char>());
-            EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()),
-                                             input.size()),
-                      0);
+            const auto input = FileContent::Read(entry.path().string());
+            ASSERT_TRUE(input) << "cannot read " << entry.path();
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input->data()),
+                                   input->size());
             ++replayed;
         }
     }
     EXPECT_GT(replayed, 0U) << "no inputs in " << CORVANE_FUZZ_CORPUS;
+}
+
+TEST(FuzzReplay, ABrokenPropertyFailsTheTestWithItsName) {
+    EXPECT_NONFATAL_FAILURE(FuzzCheck(false, "the example property"),
+                            "fuzz property does not hold: the example property");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <future>
 
-#include "Loopback.h"
-#include "StdoutCapture.h"
 #include "TCPServer.h"
+#include "support/Loopback.h"
+#include "support/StdoutCapture.h"
 
 /// TCPServer::socket_bind running on a thread of its own, started once the server is waiting
 /// for its connection. If the test never connects, going away connects and leaves, so that the

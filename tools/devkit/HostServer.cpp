@@ -2,14 +2,27 @@
 
 #include <functional>
 
+#include <websocketpp/frame.hpp>
+
 HostServer::HostServer(MessageObserver observer) : mObserver(std::move(observer)) {
     mServer.clear_access_channels(websocketpp::log::alevel::all);
     mServer.clear_error_channels(websocketpp::log::elevel::all);
     mServer.init_asio();
-    mServer.set_open_handler([this](websocketpp::connection_hdl hdl) { OnOpen(hdl); });
-    mServer.set_close_handler([this](websocketpp::connection_hdl hdl) { OnEnd(hdl); });
-    mServer.set_fail_handler([this](websocketpp::connection_hdl hdl) { OnEnd(hdl); });
-    mServer.set_message_handler([this](websocketpp::connection_hdl, Server::message_ptr message) {
+    using Handle = websocketpp::connection_hdl;
+    mServer.set_open_handler([this](const Handle& handle) { OnOpen(handle); });
+    mServer.set_close_handler([this](const Handle& handle) { OnEnd(handle); });
+    mServer.set_fail_handler([this](const Handle& handle) { OnEnd(handle); });
+    // A host sends each event at once; Nagle's algorithm would hold a frame back until the
+    // plugin acknowledges the one before, which a delayed acknowledgement makes take ~40 ms.
+    mServer.set_tcp_pre_init_handler([this](const Handle& handle) {
+        websocketpp::lib::error_code error;
+        Server::connection_ptr connection = mServer.get_con_from_hdl(handle, error);
+        if (!error && connection) {
+            asio::error_code ignored;
+            connection->get_raw_socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+        }
+    });
+    mServer.set_message_handler([this](const Handle&, const Server::message_ptr& message) {
         if (message->get_opcode() != websocketpp::frame::opcode::text) {
             return;
         }
@@ -30,14 +43,14 @@ HostServer::~HostServer() {
     mThread.join();
 }
 
-void HostServer::OnOpen(websocketpp::connection_hdl connection) {
+void HostServer::OnOpen(const websocketpp::connection_hdl& connection) {
     std::lock_guard<std::mutex> lock(mMutex);
     mConnection = connection;
     mConnected = true;
     mChanged.notify_all();
 }
 
-void HostServer::OnEnd(websocketpp::connection_hdl connection) {
+void HostServer::OnEnd(const websocketpp::connection_hdl& connection) {
     Server::connection_ptr ended = mServer.get_con_from_hdl(connection);
     std::lock_guard<std::mutex> lock(mMutex);
     mRemoteCloseCode = ended->get_remote_close_code();
@@ -102,20 +115,10 @@ void HostServer::OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action)
 
 void HostServer::SendUnchecked(const std::string& payload,
                                websocketpp::frame::opcode::value opcode) {
-    std::string frame(1, static_cast<char>(0x80 | opcode));  // final frame, no mask
-    const std::uint64_t size = payload.size();
-    if (size < 126) {
-        frame.push_back(static_cast<char>(size));
-    } else if (size <= 0xFFFF) {
-        frame.push_back(126);
-        frame.push_back(static_cast<char>(size >> 8));
-        frame.push_back(static_cast<char>(size & 0xFF));
-    } else {
-        frame.push_back(127);
-        for (int shift = 56; shift >= 0; shift -= 8) {
-            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
-        }
-    }
+    // A final, unmasked frame, as a server sends, whatever the payload holds.
+    const websocketpp::frame::basic_header header(opcode, payload.size(), true, false);
+    std::string frame = websocketpp::frame::prepare_header(
+        header, websocketpp::frame::extended_header(payload.size()));
     frame += payload;
     OnRawSocket([frame](asio::ip::tcp::socket& socket) {
         asio::error_code ignored;

@@ -78,6 +78,6 @@ private:
 
     websocketpp::connection_hdl CurrentConnection() const;
     void OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action);
-    void OnOpen(websocketpp::connection_hdl connection);
-    void OnEnd(websocketpp::connection_hdl connection);
+    void OnOpen(const websocketpp::connection_hdl& connection);
+    void OnEnd(const websocketpp::connection_hdl& connection);
 };

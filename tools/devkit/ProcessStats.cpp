@@ -4,23 +4,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "FileContent.h"
 
 namespace {
 
 // utime and stime are fields 14 and 15; counted from the state, field 3, after the name.
 constexpr int kUtimeAfterName = 11;
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The switches of every thread: the process's own line counts only its main thread.
 long long ThreadContextSwitches(const std::string& processFolder) {
@@ -33,7 +24,7 @@ long long ThreadContextSwitches(const std::string& processFolder) {
         if (entry->d_name[0] == '.') {
             continue;
         }
-        const auto status = ReadFile(processFolder + "/task/" + entry->d_name + "/status");
+        const auto status = FileContent::Read(processFolder + "/task/" + entry->d_name + "/status");
         if (!status) {
             continue;  // The thread ended while we looked.
         }
@@ -78,8 +69,8 @@ long long ProcessStats::StatusField(const std::string& statusText, const std::st
 
 std::optional<ProcessStats::Usage> ProcessStats::Read(pid_t pid) {
     const std::string folder = "/proc/" + std::to_string(pid);
-    const auto stat = ReadFile(folder + "/stat");
-    const auto status = ReadFile(folder + "/status");
+    const auto stat = FileContent::Read(folder + "/stat");
+    const auto status = FileContent::Read(folder + "/status");
     if (!stat || !status) {
         return std::nullopt;
     }

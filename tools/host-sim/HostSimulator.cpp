@@ -7,15 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "CorvaneConfig.h"
-#include "CorvaneRemotePlugin.h"
+#include "FileContent.h"
+#include "KeyDatagram.h"
 #include "PluginLaunch.h"
 
 namespace {
@@ -32,13 +31,6 @@ std::string NewPluginUUID() {
         byte = static_cast<std::uint8_t>(random());
     }
     return PluginLaunch::FormatUUID(bytes);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 /// A frame as the transcript shows it: its event name first, when it has one.
@@ -113,13 +105,13 @@ bool HostSimulator::Launch() {
         return false;
     }
     const std::string folder = PluginLaunch::PluginFolder(path);
-    const auto [pluginID, pluginVersion] =
-        PluginLaunch::PluginIdentity(folder, ReadFile(folder + "/manifest.json"));
+    const auto [pluginID, pluginVersion] = PluginLaunch::PluginIdentity(
+        folder, FileContent::Read(folder + "/manifest.json").value_or(""));
     mPluginUUID = NewPluginUUID();
     const std::string info = PluginLaunch::InfoRecord(
         {mOptions.language, mPlatform, mPlatformVersion, pluginID, pluginVersion, kDeviceID});
     const std::vector<std::string> arguments =
-        PluginLaunch::Arguments(mHost.Port(), mPluginUUID, info);
+        PluginLaunch::Arguments(std::to_string(mHost.Port()), mPluginUUID, info);
 
     mTranscript.Print(Transcript::kHost, "starts " + path + "\nin " + folder);
     std::string commandLine;
@@ -257,8 +249,7 @@ void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
                                          std::to_string(corvane::kCompanionPort) + ")");
         return;
     }
-    const std::string expected =
-        CorvaneRemotePlugin::DatagramText(command.action, command.text.c_str());
+    const std::string expected = KeyDatagram::Of(command.action, command.text);
     const auto datagram = mCompanion->Next(mOptions.timeout);
     if (!datagram) {
         Problem(Transcript::kScript, what + " failed: no datagram within " + Timeout());

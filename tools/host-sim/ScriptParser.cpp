@@ -1,10 +1,13 @@
 #include "ScriptParser.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "StrictNumber.h"
 
 namespace {
 
@@ -126,16 +129,17 @@ ScriptLine ParseWait(const std::string& rest) {
     const std::vector<std::string> words = Words(rest);
     const std::string usage =
         "expected: wait MS (0 to " + std::to_string(ScriptParser::kMaxWaitMilliseconds) + ")";
-    if (words.size() != 1 || words[0].size() > 7 ||
-        words[0].find_first_not_of("0123456789") != std::string::npos) {
+    const auto milliseconds =
+        words.size() == 1
+            ? StrictNumber::Parse(words[0], 0,
+                                  static_cast<unsigned>(ScriptParser::kMaxWaitMilliseconds))
+            : std::nullopt;
+    if (!milliseconds) {
         return Malformed(usage);
     }
     ScriptCommand command;
     command.kind = Kind::Wait;
-    command.milliseconds = std::stoi(words[0]);
-    if (command.milliseconds > ScriptParser::kMaxWaitMilliseconds) {
-        return Malformed(usage);
-    }
+    command.milliseconds = static_cast<int>(*milliseconds);
     return Command(command);
 }
 

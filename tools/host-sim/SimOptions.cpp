@@ -1,20 +1,17 @@
 #include "SimOptions.h"
 
+#include "StrictNumber.h"
+
 namespace {
 
-constexpr int kMaxTimeoutMilliseconds = 3600000;
+constexpr unsigned kMaxTimeoutMilliseconds = 3600000;
 
 bool ParseTimeout(const std::string& text, std::chrono::milliseconds& timeout) {
-    if (text.empty() || text.size() > 7 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
+    const auto value = StrictNumber::Parse(text, 1, kMaxTimeoutMilliseconds);
+    if (value) {
+        timeout = std::chrono::milliseconds(*value);
     }
-    const int value = std::stoi(text);
-    if (value < 1 || value > kMaxTimeoutMilliseconds) {
-        return false;
-    }
-    timeout = std::chrono::milliseconds(value);
-    return true;
+    return value.has_value();
 }
 
 // A --press action becomes a word of a script line.

@@ -2,20 +2,17 @@
 
 #include "SocketHandle.h"
 
-#include <charconv>
+#include "StrictNumber.h"
 
 namespace {
 
 /// A decimal port from 1 to 65535 and nothing else: no sign, no spaces, no trailing text.
 bool ParsePort(const std::string& text, std::uint16_t& port) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > 65535) {
-        return false;
+    const auto value = StrictNumber::Parse(text, 1, 65535);
+    if (value) {
+        port = static_cast<std::uint16_t>(*value);
     }
-    port = static_cast<std::uint16_t>(value);
-    return true;
+    return value.has_value();
 }
 
 }  // namespace

@@ -1,26 +1,13 @@
 #include "PluginLaunch.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
-
+#include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
+#include "CorvaneConfig.h"
 #include "HostEvents.h"
-
-using nlohmann::json;
-
-namespace {
-
-const std::string kFolderExtension = ".sdPlugin";
-
-bool HasPluginFolderExtension(const std::string& name) {
-    return name.size() >= kFolderExtension.size() &&
-           name.compare(name.size() - kFolderExtension.size(), std::string::npos,
-                        kFolderExtension) == 0;
-}
-
-}  // namespace
 
 std::string PluginLaunch::PluginFolder(const std::string& executablePath) {
     const std::string folder = ESDUtilities::FindPluginFolder(executablePath);
@@ -30,15 +17,11 @@ std::string PluginLaunch::PluginFolder(const std::string& executablePath) {
 std::pair<std::string, std::string> PluginLaunch::PluginIdentity(const std::string& folder,
                                                                  const std::string& manifest) {
     std::string uuid = std::filesystem::path(folder).filename().string();
-    if (HasPluginFolderExtension(uuid)) {
-        uuid.resize(uuid.size() - kFolderExtension.size());
+    if (ESDUtilities::HasPluginFolderExtension(uuid)) {
+        uuid.resize(uuid.size() - std::strlen(corvane::kPluginFolderExtension) - 1);
     }
     const json parsed = json::parse(manifest, nullptr, false);
-    std::string version = "0.0.0";
-    if (parsed.is_object() && parsed.contains("Version") && parsed["Version"].is_string()) {
-        version = parsed["Version"].get<std::string>();
-    }
-    return {uuid, version};
+    return {uuid, EPLJSONUtils::GetStringByName(parsed, "Version", "0.0.0")};
 }
 
 std::string PluginLaunch::InfoRecord(const Host& host) {
@@ -63,10 +46,11 @@ std::string PluginLaunch::InfoRecord(const Host& host) {
     return info.dump();
 }
 
-std::vector<std::string> PluginLaunch::Arguments(int port, const std::string& pluginUUID,
+std::vector<std::string> PluginLaunch::Arguments(const std::string& port,
+                                                 const std::string& pluginUUID,
                                                  const std::string& info) {
-    return {"-port",          std::to_string(port), "-pluginUUID", pluginUUID,
-            "-registerEvent", kRegisterEvent,       "-info",       info};
+    return {"-port",          port,           "-pluginUUID", pluginUUID,
+            "-registerEvent", kRegisterEvent, "-info",       info};
 }
 
 std::string PluginLaunch::FormatUUID(std::array<std::uint8_t, 16> bytes) {

@@ -14,6 +14,9 @@ public:
     static constexpr const char* kRegisterEvent = "registerPlugin";
     /// The host version the simulated host reports.
     static constexpr const char* kHostVersion = "6.4.0";
+    /// The smallest info record a host on Linux in English would send: enough for start-up.
+    static constexpr const char* kPlainInfo =
+        R"({"application":{"language":"en","platform":"linux","version":"6.0"},"devices":[]})";
 
     /// What the info record tells the plugin.
     struct Host {
@@ -38,8 +41,10 @@ public:
     static std::string InfoRecord(const Host& host);
 
     /// The launch parameters in the order hosts use: -port, -pluginUUID, -registerEvent, -info.
-    static std::vector<std::string> Arguments(int port, const std::string& pluginUUID,
-                                              const std::string& info);
+    /// The port is text, so that a test can also hand over one no host would write.
+    static std::vector<std::string> Arguments(const std::string& port,
+                                              const std::string& pluginUUID,
+                                              const std::string& info = kPlainInfo);
 
     /// A version-4 UUID in upper-case hex made from 16 random bytes.
     static std::string FormatUUID(std::array<std::uint8_t, 16> bytes);

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-using nlohmann::json;
-
 HostEvents::HostEvents(std::string deviceID) : mDeviceID(std::move(deviceID)) {}
 
 json HostEvents::DeviceInfo() {
@@ -52,11 +50,7 @@ std::string HostEvents::SendToPlugin(const std::string& action, const std::strin
 }
 
 std::string HostEvents::EventName(const std::string& frame) {
-    const json parsed = json::parse(frame, nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("event") || !parsed["event"].is_string()) {
-        return "";
-    }
-    return parsed["event"].get<std::string>();
+    return EPLJSONUtils::GetStringByName(json::parse(frame, nullptr, false), "event");
 }
 
 std::string HostEvents::CheckRegistration(const std::string& message,
@@ -66,12 +60,10 @@ std::string HostEvents::CheckRegistration(const std::string& message,
     if (!registration.is_object()) {
         return "the registration is not a JSON object";
     }
-    const auto event = registration.find("event");
-    if (event == registration.end() || *event != registerEvent) {
+    if (EPLJSONUtils::GetStringByName(registration, "event") != registerEvent) {
         return "its \"event\" is not \"" + registerEvent + "\"";
     }
-    const auto id = registration.find("uuid");
-    if (id == registration.end() || *id != uuid) {
+    if (EPLJSONUtils::GetStringByName(registration, "uuid") != uuid) {
         return "its \"uuid\" is not the plugin UUID " + uuid;
     }
     return "";

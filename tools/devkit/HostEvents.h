@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "Common/EPLJSONUtils.h"
 
 /// The events a host sends to a plugin, as the text frames it sends, for keys on one
 /// simulated device.
@@ -19,7 +19,7 @@ public:
     explicit HostEvents(std::string deviceID);
 
     /// The description of the simulated device a host sends with "deviceDidConnect".
-    static nlohmann::json DeviceInfo();
+    static json DeviceInfo();
 
     /// "keyDown", "keyUp", "willAppear" or "willDisappear" for one key. A context seen for the
     /// first time takes the next position on the device.
@@ -48,5 +48,5 @@ private:
     std::string mDeviceID;
     std::map<std::string, int> mPositions;  ///< context → position, in order of first use
 
-    nlohmann::json Coordinates(const std::string& context);
+    json Coordinates(const std::string& context);
 };

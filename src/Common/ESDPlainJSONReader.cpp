@@ -1,0 +1,128 @@
+#include "Common/ESDPlainJSONReader.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "CorvaneConfig.h"
+
+bool ESDPlainJSONReader::Value(json* out, int depth) {
+    switch (Peek()) {
+        case '{':
+            return Object(out, depth);
+        case '[':
+            return Array(out, depth);
+        case '"':
+            return StringValue(out);
+        case 't':
+            return Literal("true", true, out);
+        case 'f':
+            return Literal("false", false, out);
+        case 'n':
+            return Literal("null", nullptr, out);
+        default:
+            return Number(out);
+    }
+}
+
+bool ESDPlainJSONReader::Object(json* out, int depth) {
+    if (depth > corvane::kQuickReaderDepthLimit) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = json::object();
+    }
+    // A repeated key keeps its last value, as the parser does.
+    return Members([&](std::string_view key) {
+        return Value(out != nullptr ? &(*out)[std::string(key)] : nullptr, depth + 1);
+    });
+}
+
+bool ESDPlainJSONReader::String(std::string_view& out) {
+    if (!Consume('"')) {
+        return false;
+    }
+    const std::size_t start = mAt;
+    for (; mAt < mText.size(); ++mAt) {
+        const auto byte = static_cast<unsigned char>(mText[mAt]);
+        if (byte == '"') {
+            out = mText.substr(start, mAt - start);
+            ++mAt;
+            return true;
+        }
+        // Escapes, control characters and UTF-8 are the general parser's to check.
+        if (byte < 0x20 || byte > 0x7e || byte == '\\') {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool ESDPlainJSONReader::Array(json* out, int depth) {
+    if (depth > corvane::kQuickReaderDepthLimit || !Consume('[')) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = json::array();
+    }
+    if (Consume(']')) {
+        return true;
+    }
+    do {
+        json* element = nullptr;
+        if (out != nullptr) {
+            out->push_back(nullptr);
+            element = &out->back();
+        }
+        if (!Value(element, depth + 1)) {
+            return false;
+        }
+    } while (Consume(','));
+    return Consume(']');
+}
+
+bool ESDPlainJSONReader::StringValue(json* out) {
+    std::string_view text;
+    if (!String(text)) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = std::string(text);
+    }
+    return true;
+}
+
+bool ESDPlainJSONReader::Literal(std::string_view word, json value, json* out) {
+    if (mText.substr(mAt, word.size()) != word) {
+        return false;
+    }
+    mAt += word.size();
+    if (out != nullptr) {
+        *out = std::move(value);
+    }
+    return true;
+}
+
+// Integers only: the parser's own rules for fractions, exponents and overflow stay its own.
+bool ESDPlainJSONReader::Number(json* out) {
+    const bool negative = mAt < mText.size() && mText[mAt] == '-';
+    mAt += negative ? 1 : 0;
+    const std::size_t start = mAt;
+    std::uint64_t value = 0;
+    for (; mAt < mText.size() && mText[mAt] >= '0' && mText[mAt] <= '9'; ++mAt) {
+        value = value * 10 + static_cast<std::uint64_t>(mText[mAt] - '0');
+    }
+    const std::size_t digits = mAt - start;
+    if (digits == 0 || digits > corvane::kQuickReaderDigitLimit ||
+        (digits > 1 && mText[start] == '0')) {
+        return false;
+    }
+    if (mAt < mText.size() && (mText[mAt] == '.' || mText[mAt] == 'e' || mText[mAt] == 'E')) {
+        return false;
+    }
+    if (out != nullptr) {
+        // Like the parser: a minus sign makes a signed integer, even for zero.
+        *out = negative ? json(-static_cast<json::number_integer_t>(value))
+                        : json(static_cast<json::number_unsigned_t>(value));
+    }
+    return true;
+}

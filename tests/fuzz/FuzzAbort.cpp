@@ -1,0 +1,9 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "FuzzCheck.h"
+
+void FuzzPropertyBroken(const char* property) {
+    std::fprintf(stderr, "fuzz property does not hold: %s\n", property);
+    std::abort();
+}

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <string>
+
+#include "DatagramReceiver.h"
+#include "UDPClient.h"
+#include "support/Loopback.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kWait(5000);
+
+/// Waits until the socket reports an error (a refusal), without reading it.
+bool WaitForError(int descriptor, milliseconds limit) {
+    pollfd entry{descriptor, 0, 0};
+    return poll(&entry, 1, static_cast<int>(limit.count())) > 0 && (entry.revents & POLLERR);
+}
+
+TEST(UDPClient, DeliveredDatagramReportsNoRefusal) {
+    DatagramReceiver receiver(0);
+    UDPClient client(receiver.Port(), "127.0.0.1");
+    const std::string text = "{\n    \"a\": \"b\"\n}";
+    EXPECT_EQ(client.send_message(text), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(receiver.Receive(kWait), text);
+    EXPECT_FALSE(client.take_send_refusal());
+    EXPECT_FALSE(client.take_pending_refusal());
+}
+
+TEST(UDPClient, RefusalIsReportedOnceAndReadingClearsIt) {
+    UDPClient client(FreePort(SOCK_DGRAM), "127.0.0.1");
+    EXPECT_GT(client.send_message("to nobody"), 0);
+    ASSERT_TRUE(WaitForError(client.native_handle(), kWait));
+    EXPECT_TRUE(client.take_pending_refusal());
+    EXPECT_FALSE(client.take_pending_refusal());
+    EXPECT_FALSE(client.take_send_refusal());
+}
+
+TEST(UDPClient, DatagramSentWhileARefusalWaitsIsNotLost) {
+    const std::uint16_t port = FreePort(SOCK_DGRAM);
+    UDPClient client(port, "127.0.0.1");
+    client.send_message("to nobody");
+    ASSERT_TRUE(WaitForError(client.native_handle(), kWait));
+    DatagramReceiver receiver(port);  // the listener comes while the refusal still waits
+    EXPECT_EQ(client.send_message("second"), 6);
+    EXPECT_EQ(receiver.Receive(kWait), "second");
+    EXPECT_TRUE(client.take_send_refusal());
+    EXPECT_FALSE(client.take_send_refusal());
+    EXPECT_FALSE(client.take_pending_refusal());
+}
+
+}  // namespace

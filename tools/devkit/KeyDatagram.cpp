@@ -1,0 +1,7 @@
+#include "KeyDatagram.h"
+
+#include "Common/EPLJSONUtils.h"
+
+std::string KeyDatagram::Of(const std::string& action, const std::string& actionType) {
+    return json{{"actionName", action}, {"actionType", actionType}}.dump(4);
+}
