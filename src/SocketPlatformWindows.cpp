@@ -33,7 +33,8 @@ int SocketPlatform::LastError() {
     return WSAGetLastError();
 }
 
-// A datagram's "port unreachable" comes back as a reset of the connection.
+// Windows reports a datagram's "port unreachable" as a reset of the connection; Wine passes on
+// the host system's refusal.
 bool SocketPlatform::IsRefused(int error) {
-    return error == WSAECONNRESET;
+    return error == WSAECONNRESET || error == WSAECONNREFUSED;
 }
