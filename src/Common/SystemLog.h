@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 /// The platform's system log. Sending never blocks: a line the log cannot take at once is
@@ -16,9 +17,7 @@ public:
     void Send(std::string_view line);
 
 private:
-    const char* mIdentity;
-    int mDescriptor = -1;
-    bool mRetried = false;
-
-    bool Connect();
+    /// What the platform's log needs; each platform's source defines it.
+    struct State;
+    std::unique_ptr<State> mState;
 };

@@ -18,36 +18,45 @@ constexpr const char* kLogSocketPath = "/dev/log";
 constexpr int kFacilityUserLevelNotice = 1 * 8 + 5;
 }  // namespace
 
-SystemLog::SystemLog(const char* identity) : mIdentity(identity) {
-    Connect();
-}
+struct SystemLog::State {
+    const char* identity;
+    int descriptor = -1;
+    bool retried = false;
 
-SystemLog::~SystemLog() {
-    if (mDescriptor >= 0) {
-        close(mDescriptor);
-    }
-}
+    bool Connect();
+};
 
-bool SystemLog::Connect() {
-    if (mDescriptor < 0) {
-        mDescriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (mDescriptor < 0) {
+bool SystemLog::State::Connect() {
+    if (descriptor < 0) {
+        descriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (descriptor < 0) {
             return false;
         }
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, kLogSocketPath, sizeof(address.sun_path) - 1);
-    if (connect(mDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        close(mDescriptor);
-        mDescriptor = -1;
+    if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        close(descriptor);
+        descriptor = -1;
         return false;
     }
     return true;
 }
 
+SystemLog::SystemLog(const char* identity) : mState(std::make_unique<State>(State{identity})) {
+    mState->Connect();
+}
+
+SystemLog::~SystemLog() {
+    if (mState->descriptor >= 0) {
+        close(mState->descriptor);
+    }
+}
+
 void SystemLog::Send(std::string_view line) {
-    if (mDescriptor < 0) {
+    State& state = *mState;
+    if (state.descriptor < 0) {
         return;
     }
     char header[96];
@@ -58,17 +67,17 @@ void SystemLog::Send(std::string_view line) {
     std::strftime(stamp, sizeof(stamp), "%b %e %H:%M:%S", &local);
     const int headerLength =
         std::snprintf(header, sizeof(header), "<%d>%s %s[%d]: ", kFacilityUserLevelNotice, stamp,
-                      mIdentity, getpid());
+                      state.identity, getpid());
     std::string datagram(header, static_cast<std::size_t>(headerLength));
     datagram.append(line);
-    if (send(mDescriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) {
+    if (send(state.descriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) {
         return;
     }
     // A restarted log daemon leaves our socket unconnected: reconnect once, then give up.
-    if ((errno == ECONNREFUSED || errno == ENOTCONN) && !mRetried) {
-        mRetried = true;
-        if (Connect()) {
-            send(mDescriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+    if ((errno == ECONNREFUSED || errno == ENOTCONN) && !state.retried) {
+        state.retried = true;
+        if (state.Connect()) {
+            send(state.descriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL);
         }
     }
 }

@@ -6,13 +6,12 @@
 
 // The unified log never blocks its caller; privacy is decided before the line gets here.
 
-SystemLog::SystemLog(const char* identity) : mIdentity(identity) {}
+// The default log object names the process itself, so the identity is not needed here.
+struct SystemLog::State {};
+
+SystemLog::SystemLog(const char*) {}
 
 SystemLog::~SystemLog() = default;
-
-bool SystemLog::Connect() {
-    return true;
-}
 
 void SystemLog::Send(std::string_view line) {
     const std::string text(line);
