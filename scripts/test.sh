@@ -2,10 +2,12 @@
 # Installs what is missing, builds and runs the named test suites, or all of them:
 #   default   the whole suite as built for use
 #   asan      the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+#   macos     the macOS compile-and-link check: both macOS presets cross-built with zig, and
+#             every source checked against the manifest's minimum macOS version
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_suites=(default asan)
+all_suites=(default asan macos)
 [ $# -gt 0 ] || set -- "${all_suites[@]}"
 for suite in "$@"; do
     if [ ! -f "scripts/suites/$suite.sh" ]; then
