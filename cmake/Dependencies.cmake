@@ -1,11 +1,11 @@
 # Every third-party piece comes from a Debian package; when one is missing, say which.
-function(corvane_require_header header package)
-    find_path(_found ${header})
-    if(NOT _found)
+# Sets `variable` to the include folder that holds `header`.
+function(corvane_require_header variable header package)
+    find_path(${variable} ${header})
+    if(NOT ${variable})
         message(FATAL_ERROR "${header} not found: install the Debian package ${package} "
                             "(apt-get install -y ${package}), or run scripts/test.sh as root.")
     endif()
-    unset(_found CACHE)
 endfunction()
 
 # The WebSocket++ client over standalone Asio, header-only.
@@ -34,8 +34,10 @@ if(CMAKE_CROSSCOMPILING)
     target_include_directories(nlohmann_json SYSTEM INTERFACE "${stage}")
     target_include_directories(corvane_websocket SYSTEM INTERFACE "${stage}")
 else()
-    corvane_require_header(websocketpp/version.hpp libwebsocketpp-dev)
-    corvane_require_header(asio.hpp libasio-dev)
+    corvane_require_header(CORVANE_WEBSOCKETPP_INCLUDE websocketpp/version.hpp libwebsocketpp-dev)
+    corvane_require_header(CORVANE_ASIO_INCLUDE asio.hpp libasio-dev)
+    target_include_directories(corvane_websocket SYSTEM INTERFACE
+        "${CORVANE_WEBSOCKETPP_INCLUDE}" "${CORVANE_ASIO_INCLUDE}")
     find_package(nlohmann_json 3.11 QUIET)
     if(NOT nlohmann_json_FOUND)
         message(FATAL_ERROR "nlohmann/json 3.11 not found: install the Debian package "

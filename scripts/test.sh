@@ -3,10 +3,12 @@
 #   default   the whole suite as built for use
 #   asan      the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows   the Windows build (MinGW-w64) under Wine, and the end-to-end tests against it
+#   macos     the macOS compile-and-link check: both macOS presets cross-built with zig, and
+#             every source checked against the manifest's minimum macOS version
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_suites=(default asan windows)
+all_suites=(default asan windows macos)
 [ $# -gt 0 ] || set -- "${all_suites[@]}"
 for suite in "$@"; do
     if [ ! -f "scripts/suites/$suite.sh" ]; then

@@ -1,6 +1,7 @@
 #include "DatagramReceiver.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,10 +13,12 @@
 #include <thread>
 
 DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
-    mDescriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    mDescriptor = socket(AF_INET, SOCK_DGRAM, 0);
     if (mDescriptor < 0) {
         throw std::system_error(errno, std::generic_category(), "socket");
     }
+    // Not inherited by the programs the tools start; SOCK_CLOEXEC is Linux-only.
+    fcntl(mDescriptor, F_SETFD, FD_CLOEXEC);
     if (receiveBuffer > 0) {
 #ifdef SO_RCVBUFFORCE
         if (setsockopt(mDescriptor, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer,

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ChildProcess.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const fs::path kLinuxBuild = CORVANE_BINARY_DIR;
+const std::string kPlugin = "com.corvane.remote.sdPlugin";
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool IsExecutableFile(const fs::path& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & S_IXUSR) != 0;
+}
+
+std::set<std::string> FilesBelow(const fs::path& root) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.insert(fs::relative(entry.path(), root).string());
+        }
+    }
+    return files;
+}
+
+std::set<std::string> Platforms(const json& manifest) {
+    std::set<std::string> platforms;
+    for (const json& system : manifest["OS"]) {
+        platforms.insert(system["Platform"].get<std::string>());
+    }
+    return platforms;
+}
+
+/// Build folders made up around the real Linux build, and a place for the package.
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvane-package-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        mLinuxManifest = json::parse(ReadBytes(kLinuxBuild / kPlugin / "manifest.json"));
+    }
+    void TearDown() override { fs::remove_all(mRoot); }
+
+    /// A build folder for another platform: the Linux build's folder with `manifest` and an
+    /// executable `name` starting with `bytes`.
+    fs::path FakeBuild(const std::string& build, const json& manifest, const std::string& name,
+                       const std::string& bytes) {
+        const fs::path folder = mRoot / build / kPlugin;
+        fs::create_directories(folder);
+        fs::copy(kLinuxBuild / kPlugin / "images", folder / "images", fs::copy_options::recursive);
+        WriteBytes(folder / "manifest.json", manifest.dump(4));
+        WriteBytes(folder / name, bytes);
+        fs::permissions(folder / name, fs::perms::owner_exec, fs::perm_options::add);
+        return mRoot / build;
+    }
+
+    fs::path WindowsBuild() {
+        json manifest = mLinuxManifest;
+        manifest["CodePathWin"] = "corvane-remote.exe";
+        manifest["OS"].push_back({{"Platform", "windows"}, {"MinimumVersion", "10"}});
+        return FakeBuild("windows", manifest, "corvane-remote.exe", std::string("MZ\x90\0", 4));
+    }
+
+    /// Runs the script on `builds`; its exit status.
+    int Package(const std::vector<fs::path>& builds) {
+        std::vector<std::string> arguments = {"--output", (mRoot / "package").string()};
+        for (const fs::path& build : builds) {
+            arguments.push_back(build.string());
+        }
+        ChildProcess script(CORVANE_PACKAGE_SCRIPT, arguments);
+        const auto status = script.WaitForExit(std::chrono::seconds(60));
+        mStderr = script.Stderr();
+        return status.value_or(-1);
+    }
+
+    fs::path Packaged() const { return mRoot / "package" / kPlugin; }
+    fs::path Zip() const {
+        return mRoot / "package" /
+               ("corvane-remote-" + mLinuxManifest["Version"].get<std::string>() + ".zip");
+    }
+
+    fs::path mRoot;
+    json mLinuxManifest;
+    std::string mStderr;
+};
+
+TEST_F(PackageTest, HoldsEveryPlatformBuiltAndNamesEach) {
+    ASSERT_EQ(Package({kLinuxBuild, WindowsBuild()}), 0) << mStderr;
+
+    std::set<std::string> expected = FilesBelow(kLinuxBuild / kPlugin);
+    expected.insert("corvane-remote.exe");
+    EXPECT_EQ(FilesBelow(Packaged()), expected);
+    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote"),
+              ReadBytes(kLinuxBuild / kPlugin / "corvane-remote"));
+    EXPECT_TRUE(IsExecutableFile(Packaged() / "corvane-remote"));
+    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote.exe"), std::string("MZ\x90\0", 4));
+
+    const json manifest = json::parse(ReadBytes(Packaged() / "manifest.json"));
+    EXPECT_EQ(manifest["CodePathLin"], "corvane-remote");
+    EXPECT_EQ(manifest["CodePathWin"], "corvane-remote.exe");
+    EXPECT_FALSE(manifest.contains("CodePathMac"));  // no macOS executable here
+    EXPECT_EQ(Platforms(manifest), (std::set<std::string>{"windows", "linux"}));
+    for (const json& system : manifest["OS"]) {
+        if (system["Platform"] == "windows") {
+            EXPECT_EQ(system["MinimumVersion"], "10");
+        }
+    }
+    for (const char* member : {"Actions", "Name", "Version", "SDKVersion", "Icon", "Software"}) {
+        EXPECT_EQ(manifest[member], mLinuxManifest[member]) << member;
+    }
+
+    // The zip holds the folder as it is, run bits included.
+    const fs::path unpacked = mRoot / "unpacked";
+    fs::create_directories(unpacked);
+    ChildProcess::Options inUnpacked;
+    inUnpacked.workingDirectory = unpacked.string();
+    ChildProcess unzip(CORVANE_CMAKE_COMMAND, {"-E", "tar", "xf", Zip().string()}, inUnpacked);
+    ASSERT_EQ(unzip.WaitForExit(std::chrono::seconds(60)), 0) << unzip.Stderr();
+    EXPECT_EQ(FilesBelow(unpacked / kPlugin), expected);
+    EXPECT_EQ(ReadBytes(unpacked / kPlugin / "manifest.json"),
+              ReadBytes(Packaged() / "manifest.json"));
+    EXPECT_TRUE(IsExecutableFile(unpacked / kPlugin / "corvane-remote"));
+}
+
+TEST_F(PackageTest, ListsOnlyThePlatformsThatAreThere) {
+    ASSERT_EQ(Package({kLinuxBuild, mRoot / "not-built"}), 0) << mStderr;
+    const json manifest = json::parse(ReadBytes(Packaged() / "manifest.json"));
+    EXPECT_EQ(manifest["CodePathLin"], "corvane-remote");
+    EXPECT_FALSE(manifest.contains("CodePathMac"));
+    EXPECT_FALSE(manifest.contains("CodePathWin"));
+    EXPECT_EQ(Platforms(manifest), (std::set<std::string>{"linux"}));
+    EXPECT_TRUE(fs::exists(Zip()));
+}
+
+TEST_F(PackageTest, RefusesWhatCannotBeOnePlugin) {
+    json older = mLinuxManifest;
+    older["Version"] = "0.9.0";
+    older["CodePathWin"] = "corvane-remote.exe";
+    older["OS"].push_back({{"Platform", "windows"}});
+    const struct {
+        const char* name;
+        std::vector<fs::path> builds;
+        const char* message;
+    } cases[] = {
+        {"nothing built", {mRoot / "not-built"}, "No built plugin executable"},
+        {"two versions",
+         {kLinuxBuild, FakeBuild("old", older, "corvane-remote.exe", "MZ")},
+         "build them from the same sources"},
+        {"one name for two platforms",
+         {kLinuxBuild,
+          FakeBuild("mac", mLinuxManifest, "corvane-remote", std::string("\xcf\xfa\xed\xfe", 4))},
+         "both named corvane-remote"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_NE(Package(test.builds), 0);
+        EXPECT_NE(mStderr.find(test.message), std::string::npos) << mStderr;
+    }
+}
+
+}  // namespace
