@@ -54,7 +54,7 @@ void SendLoop(benchmark::State& state, DatagramReceiver& receiver, Send send) {
 
 // The general way: the JSON parser builds the whole message, the lookups copy what they read.
 void BM_ParseAndLookUp(benchmark::State& state) {
-    const std::string frame = bench::KeyDownFrame();
+    const std::string& frame = bench::KeyDownFrame();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ESDEventScanner::Parse(frame));
     }
@@ -63,7 +63,7 @@ BENCHMARK(BM_ParseAndLookUp);
 
 // The quick reader the dispatcher uses for plain messages like this one.
 void BM_QuickRead(benchmark::State& state) {
-    const std::string frame = bench::KeyDownFrame();
+    const std::string& frame = bench::KeyDownFrame();
     for (auto _ : state) {
         ESDEventFields fields;
         benchmark::DoNotOptimize(ESDEventScanner::Scan(frame, fields));
@@ -73,7 +73,7 @@ void BM_QuickRead(benchmark::State& state) {
 BENCHMARK(BM_QuickRead);
 
 void BM_ParseAndDispatch(benchmark::State& state) {
-    const std::string frame = bench::KeyDownFrame();
+    const std::string& frame = bench::KeyDownFrame();
     IdlePlugin plugin;
     for (auto _ : state) {
         ESDEventDispatcher::Dispatch(frame, plugin);
@@ -102,7 +102,7 @@ BENCHMARK(BM_UDPSend);
 void BM_KeyDownWithoutLog(benchmark::State& state) {
     DatagramReceiver receiver(0, 64 << 20);
     CorvaneRemotePlugin plugin(receiver.Port(), "127.0.0.1");
-    const std::string frame = bench::KeyDownFrame();
+    const std::string& frame = bench::KeyDownFrame();
     SendLoop(state, receiver, [&] { ESDEventDispatcher::Dispatch(frame, plugin); });
 }
 BENCHMARK(BM_KeyDownWithoutLog);
