@@ -208,7 +208,9 @@ TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) 
 }
 
 TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
-    Press("play");
+    // A press without its release: a release still on its way would reach the companion
+    // opened below, before the press the test expects there.
+    host.Send(KeyEvent("keyDown", "play"));
     EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
     EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
     // The alert comes with the press; a second press's alert shows that the plugin has also
