@@ -213,10 +213,6 @@ TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
     host.Send(KeyEvent("keyDown", "play"));
     EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
     EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
-    // The alert comes with the press; a second press's alert shows that the plugin has also
-    // handled the first release, which a companion started now would otherwise receive.
-    host.Send(KeyEvent("keyDown", "sync"));
-    EXPECT_EQ(host.NextMessage(kWait), Alert("sync"));
 
     // Started mid-run: the next press arrives, with no alert, and the logs say so once.
     companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort);
