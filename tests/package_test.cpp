@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,21 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+/// `text` with every run of white space as one space: CMake wraps its messages wherever the
+/// paths in them put the line ends.
+std::string Unwrapped(const std::string& text) {
+    std::string result;
+    for (const char character : text) {
+        const bool space = std::isspace(static_cast<unsigned char>(character)) != 0;
+        if (!space) {
+            result.push_back(character);
+        } else if (result.empty() || result.back() != ' ') {
+            result.push_back(' ');
+        }
+    }
+    return result;
+}
 
 const fs::path kLinuxBuild = CORVANE_BINARY_DIR;
 const std::string kPlugin = "com.corvane.remote.sdPlugin";
@@ -181,7 +197,7 @@ TEST_F(PackageTest, RefusesWhatCannotBeOnePlugin) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         EXPECT_NE(Package(test.builds), 0);
-        EXPECT_NE(mStderr.find(test.message), std::string::npos) << mStderr;
+        EXPECT_NE(Unwrapped(mStderr).find(test.message), std::string::npos) << mStderr;
     }
 }
 
