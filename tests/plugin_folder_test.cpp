@@ -11,6 +11,7 @@
 #include "ChildProcess.h"
 #include "Common/EPLJSONUtils.h"
 #include "FileContent.h"
+#include "support/FolderFiles.h"
 
 namespace {
 
@@ -31,23 +32,6 @@ json ReadJson(const fs::path& path) {
     const std::string bytes = ReadBytes(path);
     EXPECT_NE(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << path << " starts with a byte-order mark";
     return json::parse(bytes);
-}
-
-bool IsExecutableFile(const fs::path& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           (status.st_mode & S_IXUSR) != 0;
-}
-
-/// Files below `root`, as paths relative to it.
-std::set<std::string> FilesBelow(const fs::path& root) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            files.insert(fs::relative(entry.path(), root).string());
-        }
-    }
-    return files;
 }
 
 TEST(PluginFolder, ManifestHoldsWhatAHostReads) {
