@@ -26,8 +26,9 @@ trap '"$wineserver" -k' EXIT
 
 ctest --preset windows
 # Fault cases that do not hold yet against the Windows build under Wine (see the README).
-not_yet_under_wine='FaultTest\.(HostKilledMidStream|HostThatNeverAnswersTheHandshake|FloodOfKeyEventsLosesNothingAndMemoryStaysFlat|ClosedStandardOutputAndErrorChangeNothing)$'
+not_yet_under_wine='FaultTest\.(HostKilledMidStream|FloodOfKeyEventsLosesNothingAndMemoryStaysFlat)$'
 CORVANE_TEST_LAUNCHER="$wine" \
 CORVANE_TEST_PLUGIN="$PWD/build/windows/com.corvane.remote.sdPlugin/corvane-remote.exe" \
 CORVANE_TEST_LISTEN="$PWD/build/windows/tools/corvane-listen.exe" \
+CORVANE_TEST_WITHOUT_HANDLES="$PWD/build/windows/tests/start_without_standard_handles.exe" \
     ctest --preset default -R '^(EndToEnd|FaultTest|CorvaneListen)' -E "$not_yet_under_wine"

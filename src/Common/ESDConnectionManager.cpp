@@ -180,6 +180,12 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_ec().message() : "";
     Logger::Log("Failed with reason: %s\n", reason.c_str());
+    if (connection) {
+        // Windows leaves a pending read waiting after the library's shutdown, which would keep
+        // the loop running for a host that never answers; closing the socket ends it.
+        asio::error_code ignored;
+        connection->get_raw_socket().close(ignored);
+    }
     StopWatchingSignals();
 }
 

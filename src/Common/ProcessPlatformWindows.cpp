@@ -12,10 +12,17 @@
 
 void ProcessPlatform::Prepare() {
     // A host may start us without standard handles: the logger's writes to descriptor 2 then
-    // go to the null device instead of failing on a descriptor that is not there.
+    // go to the null device instead of failing on a descriptor that is not there. The C
+    // runtime marks such a descriptor with -2 (no console) or leaves it closed (-1).
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-        if (_get_osfhandle(descriptor) == -1 && _open("NUL", _O_RDWR) != descriptor) {
-            break;
+        const intptr_t handle = _get_osfhandle(descriptor);
+        if (handle != -1 && handle != -2) {
+            continue;
+        }
+        const int nul = _open("NUL", _O_RDWR);
+        if (nul >= 0 && nul != descriptor) {
+            _dup2(nul, descriptor);
+            _close(nul);
         }
     }
     KeepLineEnds();
