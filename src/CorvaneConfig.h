@@ -46,8 +46,10 @@ inline constexpr int kSystemLogRetryMilliseconds = 1000;
 /// Set to "1" to log the host's message texts instead of "<private>".
 inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";
 
-/// Log lines waiting for a slow reader beyond this many bytes are dropped.
-inline constexpr std::size_t kLogQueueLimit = 1 << 20;
+/// Log lines waiting for a slow reader beyond this many bytes are dropped. A burst of host
+/// messages takes a few KiB; the queue and the batch being written may each grow to this size,
+/// and the process should stay small.
+inline constexpr std::size_t kLogQueueLimit = std::size_t{256} * 1024;
 
 /// A single log line is cut at this length; the system log takes one datagram per line.
 inline constexpr std::size_t kLogLineLimit = std::size_t{16} * 1024;
@@ -55,7 +57,7 @@ inline constexpr std::size_t kLogLineLimit = std::size_t{16} * 1024;
 /// The log writer gathers the lines of a burst this long before it writes them.
 inline constexpr int kLogBatchMicroseconds = 5000;
 
-/// How long the process waits at exit for queued log lines to be written.
+/// At exit, queued log lines are waited for until their writer has made no progress this long.
 inline constexpr int kLogFlushMilliseconds = 500;
 
 }  // namespace corvane

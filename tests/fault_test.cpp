@@ -38,6 +38,7 @@ using std::chrono::steady_clock;
 namespace close_status = websocketpp::close::status;
 
 constexpr milliseconds kWait(10000);
+constexpr milliseconds kBacklogWait(60000);
 constexpr int kCompanionBuffer = 64 << 20;  // room for a whole flood of datagrams
 constexpr const char* kRegistration = R"({"event":"registerPlugin","uuid":"PLUGIN-UUID"})";
 
@@ -239,7 +240,9 @@ TEST(FaultTest, HostKilledMidStream) {
     const int beforeKill = 1000;
     ASSERT_EQ(ReceiveKeys(*companion, 0, beforeKill), beforeKill) << plugin.Stderr();
     host.Kill();
-    EXPECT_EQ(plugin.WaitForExit(kWait), 0) << plugin.Stderr();
+    // What the host had sent is still in the socket buffers, megabytes of it; the plugin
+    // forwards all of it first, which takes a while on a slow machine or emulator.
+    EXPECT_EQ(plugin.WaitForExit(kBacklogWait), 0) << plugin.Stderr();
 
     // Whatever reached the plugin before the kill arrived whole and in order.
     int received = beforeKill;

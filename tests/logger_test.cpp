@@ -4,9 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "Common/Logger.h"
 #include "Common/SystemLog.h"
@@ -28,11 +32,15 @@ public:
         close(mEnds[1]);
     }
     int WriteEnd() const { return mEnds[1]; }
-    std::string ReadAll() {
+    std::string ReadAll() { return ReadSome(std::string::npos); }
+    /// What is there, up to `limit` bytes.
+    std::string ReadSome(std::size_t limit) {
         std::string text;
         char buffer[65536];
         ssize_t count = 0;
-        while ((count = read(mEnds[0], buffer, sizeof(buffer))) > 0) {
+        while (text.size() < limit &&
+               (count = read(mEnds[0], buffer, std::min(sizeof(buffer), limit - text.size()))) >
+                   0) {
             text.append(buffer, static_cast<std::size_t>(count));
         }
         return text;
@@ -104,16 +112,68 @@ TEST(Logger, ReaderThatDoesNotKeepUpNeverBlocksTheCaller) {
     ASSERT_EQ(writing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_GT(logger.Dropped(), 0U);
 
-    // Once the reader catches up every queued line arrives whole.
+    // Once the reader catches up every queued line arrives whole, and every gap says how many
+    // lines are missing there.
     std::string delivered;
     while (!logger.Flush(milliseconds(10))) {
         delivered += pipe.ReadAll();
     }
     delivered += pipe.ReadAll();
-    ASSERT_FALSE(delivered.empty());
-    EXPECT_EQ(delivered.size() % (line.size() + 1), 0U);
-    EXPECT_EQ(delivered.size() / (line.size() + 1) + logger.Dropped(),
-              static_cast<std::size_t>(lineCount));
+    std::istringstream lines(delivered);
+    std::size_t whole = 0;
+    std::size_t reported = 0;
+    std::size_t gaps = 0;
+    const std::string note = "Log lines dropped: ";
+    for (std::string text; std::getline(lines, text);) {
+        if (text == line) {
+            ++whole;
+        } else {
+            ASSERT_EQ(text.rfind(note, 0), 0U) << text;
+            reported += std::stoul(text.substr(note.size()));
+            ++gaps;
+        }
+    }
+    EXPECT_GT(whole, 0U);
+    EXPECT_GT(gaps, 0U);
+    EXPECT_EQ(reported, logger.Dropped());
+    EXPECT_EQ(whole + reported, static_cast<std::size_t>(lineCount));
+    EXPECT_EQ(delivered.back(), '\n');
+}
+
+TEST(Logger, FlushWaitsForASlowReaderButNotForAStuckOne) {
+    LogPipe pipe;
+    const milliseconds stallLimit(1000);
+    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 20);
+    const std::string line(1000, 's');
+    const std::size_t lineCount = 400;  // far more than the pipe holds
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        logger.Write(line);
+    }
+    // Nobody reads: the writer is stuck on the full pipe.
+    EXPECT_FALSE(logger.Flush(stallLimit));
+
+    // A reader that takes a little at a time, so that the whole takes longer than the limit but
+    // the writer never waits that long between two writes.
+    std::atomic<bool> flushed{false};
+    auto reading = std::async(std::launch::async, [&] {
+        std::string delivered;
+        while (!flushed) {
+            delivered += pipe.ReadSome(32 * 1024);
+            std::this_thread::sleep_for(milliseconds(150));
+        }
+        return delivered + pipe.ReadAll();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(logger.Flush(stallLimit));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    flushed = true;
+    std::string delivered = reading.get();
+    while (!logger.Flush(milliseconds(10))) {  // what a failed flush left behind
+        delivered += pipe.ReadAll();
+    }
+    delivered += pipe.ReadAll();
+    EXPECT_EQ(delivered.size(), lineCount * (line.size() + 1));
+    EXPECT_GT(waited, stallLimit);  // or the reader was not slow enough to show anything
 }
 
 TEST(Logger, ABurstIsWrittenAtOnce) {

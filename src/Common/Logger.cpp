@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "CorvaneConfig.h"
 
 namespace {
+
+constexpr std::size_t kWritePiece = std::size_t{64} * 1024;
 constexpr const char* kPrivateText = "<private>";
 constexpr const char* kTruncatedMark = " [truncated]";
 
@@ -148,9 +151,19 @@ void Logger::Write(std::string_view line) {
     }
 }
 
-bool Logger::Flush(std::chrono::milliseconds limit) {
+bool Logger::Flush(std::chrono::milliseconds stallLimit) {
+    // A slow reader is waited for, a stuck one (standard error that nobody reads) is not.
     std::unique_lock<std::mutex> lock(mMutex);
-    return mDrained.wait_for(lock, limit, [this] { return mQueue.empty() && !mWriting; });
+    const auto drained = [this] { return mQueue.empty() && !mWriting; };
+    for (;;) {
+        const std::size_t writes = mWrites.load();
+        if (mDrained.wait_for(lock, stallLimit, drained)) {
+            return true;
+        }
+        if (mWrites.load() == writes) {
+            return false;
+        }
+    }
 }
 
 std::size_t Logger::Dropped() const {
@@ -173,6 +186,11 @@ void Logger::WriterLoop() {
                        [this] { return mStopping || mQueue.size() >= mQueueLimit / 2; });
         batch.clear();
         batch.swap(mQueue);
+        if (mDropped != mDroppedReported) {
+            // The lines were dropped after the ones in this batch: the gap is at its end.
+            batch += "Log lines dropped: " + std::to_string(mDropped - mDroppedReported) + '\n';
+            mDroppedReported = mDropped;
+        }
         lock.unlock();
         WriteBatch(batch);
         lock.lock();
@@ -190,19 +208,22 @@ void Logger::WriteBatch(const std::string& batch) {
         while (start < batch.size()) {
             const std::size_t end = batch.find('\n', start);
             mSystemLog->Send(std::string_view(batch).substr(start, end - start));
+            ++mWrites;
             start = end + 1;
         }
     }
     const char* data = batch.data();
     std::size_t left = batch.size();
     while (left > 0) {
-        const ssize_t written = ::write(mDescriptor, data, left);
+        // In pieces a pipe takes at once, so that a slow reader shows progress (see Flush).
+        const ssize_t written = ::write(mDescriptor, data, std::min(left, kWritePiece));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return;  // Standard error closed or its reader gone: the lines have nowhere to go.
         }
+        ++mWrites;
         data += written;
         left -= static_cast<std::size_t>(written);
     }

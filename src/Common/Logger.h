@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -15,8 +16,9 @@ class SystemLog;
 
 /// Every log line goes through here, to the system log and to standard error. The caller never
 /// waits for a log reader: lines are queued for a writer thread, and when the queue is full
-/// the line is dropped (key events are the data, log lines are not). The writer gathers the
-/// lines of a burst for `batchDelay` and writes them at once: one wake-up per burst, not per line.
+/// the line is dropped (key events are the data, log lines are not); the line "Log lines
+/// dropped: N" then marks the gap. The writer gathers the lines of a burst for `batchDelay` and
+/// writes them at once: one wake-up per burst, not per line.
 class Logger {
 public:
     /// Writes to `descriptor` and, when `systemLog` is set, to the system log.
@@ -42,8 +44,9 @@ public:
     /// and control byte in it is written escaped ("\n", "\x1b", ...), so one call is one line.
     void Write(std::string_view line);
 
-    /// Waits, at most `limit`, until every queued line has been written.
-    bool Flush(std::chrono::milliseconds limit);
+    /// Waits until every queued line has been written, for as long as the writer gets on:
+    /// gives up (false) once it has written nothing for `stallLimit`.
+    bool Flush(std::chrono::milliseconds stallLimit);
 
     /// Lines dropped so far because the queue was full.
     std::size_t Dropped() const;
@@ -62,6 +65,8 @@ private:
     bool mWriting = false;
     bool mStopping = false;
     std::size_t mDropped = 0;
+    std::size_t mDroppedReported = 0;
+    std::atomic<std::size_t> mWrites{0};  // writes done so far, to tell slow from stuck
     std::thread mWriter;
 
     void WriterLoop();
