@@ -82,16 +82,6 @@ void Socket::close_descriptor() {
     }
 }
 
-int Socket::take_pending_error() {
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
-        0) {
-        return 0;
-    }
-    return error;
-}
-
 int Socket::bind_reporting(const std::string& boundLine, const std::string& errorLine) {
     if (!address_usable(errorLine)) {
         return SOCKET_BIND_ERROR;

@@ -59,9 +59,6 @@ protected:
     /// Closes the descriptor once; later calls do nothing.
     void close_descriptor();
 
-    /// The error the system holds for the socket (SO_ERROR), 0 when none; reading clears it.
-    int take_pending_error();
-
     /// Binds the socket to its stored address and port and prints `boundLine`, or prints
     /// `errorLine`; SOCKET_OK or SOCKET_BIND_ERROR.
     int bind_reporting(const std::string& boundLine, const std::string& errorLine);

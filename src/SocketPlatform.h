@@ -18,6 +18,9 @@ public:
     /// Flags for send(): whatever keeps SIGPIPE away on this platform.
     static int SendFlags();
 
+    /// The error the system holds for `handle` (SO_ERROR), 0 when none; reading clears it.
+    static int TakePendingError(SocketHandle handle);
+
     /// The error number of the last failed socket call on this thread.
     static int LastError();
 

@@ -1,5 +1,6 @@
 #include "SocketPlatform.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,15 @@ SocketHandle SocketPlatform::Open(int type) {
 
 void SocketPlatform::Close(SocketHandle handle) {
     ::close(handle);
+}
+
+int SocketPlatform::TakePendingError(SocketHandle handle) {
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return 0;
+    }
+    return error;
 }
 
 int SocketPlatform::LastError() {

@@ -29,6 +29,12 @@ int SocketPlatform::SendFlags() {
     return 0;
 }
 
+// Windows reports a refused datagram to the next send or receive, not here; and Wine's SO_ERROR
+// keeps a refusal after later datagrams went through, which would make an outage never end.
+int SocketPlatform::TakePendingError(SocketHandle /*handle*/) {
+    return 0;
+}
+
 int SocketPlatform::LastError() {
     return WSAGetLastError();
 }

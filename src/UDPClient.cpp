@@ -45,5 +45,5 @@ bool UDPClient::take_send_refusal() {
 }
 
 bool UDPClient::take_pending_refusal() {
-    return SocketPlatform::IsRefused(take_pending_error());
+    return SocketPlatform::IsRefused(SocketPlatform::TakePendingError(descriptor));
 }

@@ -19,7 +19,8 @@ public:
     /// True once after a send found the refusal of an earlier datagram waiting.
     bool take_send_refusal();
 
-    /// True when the socket holds the refusal of a datagram now; reading clears it.
+    /// True when the socket holds the refusal of a datagram now; reading clears it. Always false
+    /// on Windows, which reports a refusal only to the next send or receive.
     bool take_pending_refusal();
 
 private:

@@ -25,10 +25,9 @@ trap '"$wineserver" -k' EXIT
 "$wine" wineboot >/dev/null 2>&1 </dev/null
 
 ctest --preset windows
-# Fault cases that do not hold yet against the Windows build under Wine (see the README).
-not_yet_under_wine='FaultTest\.(HostKilledMidStream|FloodOfKeyEventsLosesNothingAndMemoryStaysFlat)$'
+# The outage cases are left out: Windows reports a refused datagram differently (see the README).
 CORVANE_TEST_LAUNCHER="$wine" \
 CORVANE_TEST_PLUGIN="$PWD/build/windows/com.corvane.remote.sdPlugin/corvane-remote.exe" \
 CORVANE_TEST_LISTEN="$PWD/build/windows/tools/corvane-listen.exe" \
 CORVANE_TEST_WITHOUT_HANDLES="$PWD/build/windows/tests/start_without_standard_handles.exe" \
-    ctest --preset default -R '^(EndToEnd|FaultTest|CorvaneListen)' -E "$not_yet_under_wine"
+    ctest --preset default -R '^(EndToEnd|FaultTest|CorvaneListen)'
