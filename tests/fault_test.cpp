@@ -240,7 +240,7 @@ TEST(FaultTest, HostKilledMidStream) {
     const int beforeKill = 1000;
     ASSERT_EQ(ReceiveKeys(*companion, 0, beforeKill), beforeKill) << plugin.Stderr();
     host.Kill();
-    // What the host had sent is still in the socket buffers, megabytes of it; the plugin
+    // What the host had sent is still in the socket buffers, up to megabytes of it; the plugin
     // forwards all of it first, which takes a while on a slow machine or emulator.
     EXPECT_EQ(plugin.WaitForExit(kBacklogWait), 0) << plugin.Stderr();
 
