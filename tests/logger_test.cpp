@@ -158,7 +158,7 @@ TEST(Logger, FlushWaitsForASlowReaderButNotForAStuckOne) {
     auto reading = std::async(std::launch::async, [&] {
         std::string delivered;
         while (!flushed) {
-            delivered += pipe.ReadSome(32 * 1024);
+            delivered += pipe.ReadSome(std::size_t{32} * 1024);
             std::this_thread::sleep_for(milliseconds(150));
         }
         return delivered + pipe.ReadAll();
