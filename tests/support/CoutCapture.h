@@ -1,11 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <streambuf>
 #include <string>
+
+#include "support/GrowingText.h"
 
 /// std::cout redirected into memory while the object lives; several threads may print at once,
 /// and a test can wait for a text to appear. It needs no descriptors, so it works on every
@@ -20,27 +20,18 @@ public:
 
     /// Waits until the captured text holds `text`.
     bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, limit,
-                                 [&] { return mText.find(text) != std::string::npos; });
+        return mText.WaitFor(text, limit);
     }
 
-    std::string Text() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
+    std::string Text() { return mText.Text(); }
 
 private:
     std::streambuf* mSaved;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::string mText;
+    GrowingText mText;
 
     // Without a buffer of its own, every write arrives here.
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mText.append(text, static_cast<std::size_t>(count));
-        mChanged.notify_all();
+        mText.Append(text, static_cast<std::size_t>(count));
         return count;
     }
 

@@ -5,13 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "support/GrowingText.h"
 
 /// Standard output (descriptor 1) redirected into a pipe while the object lives. A thread drains
 /// the pipe, so writers never block on a full pipe and a test can wait for a line to appear.
@@ -38,9 +38,7 @@ public:
 
     /// Waits until the captured text holds `text`.
     bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, limit,
-                                 [&] { return mText.find(text) != std::string::npos; });
+        return mText.WaitFor(text, limit);
     }
 
     /// Restores standard output and returns everything written meanwhile.
@@ -53,17 +51,14 @@ public:
             mReader.join();
             close(mReadEnd);
         }
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
+        return mText.Text();
     }
 
 private:
     int mSaved = -1;
     int mReadEnd = -1;
     std::thread mReader;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::string mText;
+    GrowingText mText;
 
     static void Flush() {
         std::cout.flush();
@@ -80,9 +75,7 @@ private:
             if (count < 0) {
                 break;
             }
-            std::lock_guard<std::mutex> lock(mMutex);
-            mText.append(buffer, static_cast<std::size_t>(count));
-            mChanged.notify_all();
+            mText.Append(buffer, static_cast<std::size_t>(count));
         }
     }
 };
