@@ -1,7 +1,7 @@
 # Shared by the scripts: install missing Debian packages, then configure and build a preset.
 
 # The Debian packages every build needs.
-CORVANE_BUILD_PACKAGES="g++ cmake make libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
+CORVANE_BUILD_PACKAGES="g++ cmake make ccache libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
 
 # Installs the named Debian packages that are not installed yet (as root, with apt-get).
 ensure_packages() {
