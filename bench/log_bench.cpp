@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Common/Logger.h"
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 #include "CorvaneConfig.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 
 Socket::Socket(SocketType type) {
     descriptor = SocketPlatform::Open(type);

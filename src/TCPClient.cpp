@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "CorvaneConfig.h"
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 
 TCPClient::TCPClient(std::uint16_t port, const std::string& address) : Socket(STREAM) {
     set_address(address);

@@ -1,7 +1,7 @@
 #include "TCPServer.h"
 
 #include "CorvaneConfig.h"
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 
 UDPClient::UDPClient(std::uint16_t port, const std::string& address) : Socket(DATAGRAM) {
     set_address(address);

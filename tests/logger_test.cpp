@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "Common/Logger.h"
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 #include "CorvaneConfig.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
 #include "UDPServer.h"

@@ -17,7 +17,7 @@
 
 #include "Common/Logger.h"
 #include "Common/RetryPacer.h"
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ESDMessages.h"
 #include "Common/Logger.h"
-#include "Common/ProcessPlatform.h"
+#include "platform/ProcessPlatform.h"
 #include "CorvaneConfig.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 #include "CorvaneConfig.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Common/ESDLocalizer.h"
 #include "Common/LaunchArguments.h"
 #include "Common/Logger.h"
-#include "Common/ProcessPlatform.h"
+#include "platform/ProcessPlatform.h"
 #include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/ProcessPlatform.h"
+#include "platform/ProcessPlatform.h"
 #include "ListenArguments.h"
 #include "UDPServer.h"
 

@@ -1,4 +1,4 @@
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "Common/ProcessPlatform.h"
-#include "Common/WideText.h"
+#include "platform/ProcessPlatform.h"
+#include "WideText.h"
 
 void ProcessPlatform::Prepare() {
     // A host may start us without standard handles: the logger's writes to descriptor 2 then

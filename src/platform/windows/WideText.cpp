@@ -1,4 +1,4 @@
-#include "Common/WideText.h"
+#include "WideText.h"
 
 #include <windows.h>
 

@@ -21,7 +21,3 @@ std::string ESDUtilities::GetExecutablePath() {
     }
     return resolved;
 }
-
-std::string_view ESDUtilities::PathDelimiters() {
-    return "/";
-}

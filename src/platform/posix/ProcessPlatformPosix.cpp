@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "Common/ProcessPlatform.h"
+#include "platform/ProcessPlatform.h"
 
 void ProcessPlatform::Prepare() {
     // A host may start us with standard output or error closed: the next socket would then take

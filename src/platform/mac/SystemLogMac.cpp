@@ -1,4 +1,4 @@
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 
 #include <os/log.h>
 

@@ -1,4 +1,4 @@
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -14,7 +14,3 @@ std::string ESDUtilities::GetExecutablePath() {
     }
     return std::string(buffer, static_cast<std::size_t>(length));
 }
-
-std::string_view ESDUtilities::PathDelimiters() {
-    return "/";
-}

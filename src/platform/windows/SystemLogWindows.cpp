@@ -1,10 +1,10 @@
-#include "Common/SystemLog.h"
+#include "platform/SystemLog.h"
 
 #include <windows.h>
 
 #include <string>
 
-#include "Common/WideText.h"
+#include "WideText.h"
 
 // The debugger output stream, one call per line: the event log needs a source registered by an
 // installer, which a plugin folder copied into place does not have. The logger writes the same

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Common/ESDUtilities.h"
-#include "Common/WideText.h"
+#include "WideText.h"
 
 std::string ESDUtilities::GetExecutablePath() {
     // The loader's path may exceed MAX_PATH: grow the buffer until the whole path fits.

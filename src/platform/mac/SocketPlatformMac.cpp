@@ -1,4 +1,4 @@
-#include "SocketPlatform.h"
+#include "platform/SocketPlatform.h"
 
 void SocketPlatform::DisableSigpipe(SocketHandle handle) {
     const int on = 1;

@@ -1,0 +1,5 @@
+#include "Common/ESDUtilities.h"
+
+std::string_view ESDUtilities::PathDelimiters() {
+    return "/";
+}
