@@ -291,4 +291,12 @@ TEST(Transcript, EntriesShowTimeAndSpeakerAndIndentFurtherLines) {
               "                                }\n");
 }
 
+TEST(Transcript, ControlBytesAreShownEscapedAndLineFeedsStayLines) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(Transcript::Format(milliseconds(0), Transcript::kScript,
+                                 "close \x1b[31mred\r\t\x7f\x01\nnext \x9b ok"),
+              "   0.000s  script               close \\x1b[31mred\\r\\t\\x7f\\x01\n"
+              "                                next \x9b ok\n");
+}
+
 }  // namespace
