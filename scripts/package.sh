@@ -162,7 +162,7 @@ if [ -e "$output/$plugin" ] || [ -L "$output/$plugin" ]; then
 fi
 if ! { mv "$staging/$plugin" "$output/$plugin" && mv "$staging/$zip" "$output/$zip"; }; then
     if [ ! -e "$staging/$plugin" ]; then
-        rm -rf "$output/$plugin"
+        rm -rf "${output:?}/$plugin"
     fi
     if [ -e "$staging/previous" ] || [ -L "$staging/previous" ]; then
         mv "$staging/previous" "$output/$plugin"
