@@ -120,10 +120,10 @@ protected:
         return mRoot / "not-built";
     }
 
-    /// A copy of the script and what it runs in `project`, with a copy of the Linux build as
-    /// its build/default: for the lines that name the default build folders.
+    /// A project folder with copies of the script and what it runs, and a copy of the Linux build
+    /// as its build/default: for the lines that name the default build folders.
     fs::path ProjectCopy() {
-        const fs::path project = mRoot / "project";
+        fs::path project = mRoot / "project";
         fs::create_directories(project / "scripts");
         fs::create_directories(project / "cmake");
         fs::copy(CORVANE_PACKAGE_SCRIPT, project / "scripts");
