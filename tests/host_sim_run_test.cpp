@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +45,23 @@ protected:
         folder = pattern;
     }
 
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        KillRecorded("sleeper.pid");
+        std::filesystem::remove_all(folder);
+    }
+
+    /// The path of `name` in the scratch folder.
+    std::string At(const std::string& name) const { return (folder / name).string(); }
+
+    /// Ends the process whose pid a stub plugin wrote to the file `name`, if it did.
+    void KillRecorded(const std::string& name) {
+        std::ifstream file(folder / name);
+        long pid = 0;
+        if (file >> pid && pid > 0) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+        std::filesystem::remove(folder / name);
+    }
 
     std::string Write(const std::string& name, const std::string& text, bool executable = false) {
         const std::filesystem::path path = folder / name;
@@ -185,6 +202,151 @@ TEST_F(HostSimRun, EachWayOfEndingTheSessionEndsThePluginCleanly) {
         EXPECT_EQ(Simulate({"--script", Write("script.sim", ending.script)}), 0) << output;
         EXPECT_NE(output.find(ending.shown), std::string::npos) << output;
         EXPECT_NE(output.find("; all well"), std::string::npos) << output;
+    }
+}
+
+TEST_F(HostSimRun, APluginsExitIsSeenAtOnceWhateverItsChildrenHoldOpen) {
+    // The children live far longer than the simulator may take, and hold the plugin's output.
+    const std::string sleeper = "sleep 30 & echo $! > " + At("sleeper.pid") + "\n";
+    const std::string deafSleeper =
+        "(trap '' TERM; exec sleep 30) & echo $! > " + At("sleeper.pid") + "\n";
+    const struct {
+        const char* name;
+        std::string program;
+        int status;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {"quits before registering",
+         sleeper + "exit 0\n",
+         1,
+         {"the plugin exited with status 0 before it registered"}},
+        {"quits before registering, child deaf to SIGTERM",
+         deafSleeper + "exit 0\n",
+         1,
+         {"the plugin exited with status 0 before it registered"}},
+        {"registers and plays the script",
+         sleeper + "exec '" CORVANE_PLUGIN_EXECUTABLE "' \"$@\"\n",
+         0,
+         {"the plugin exited with status 0", "; all well"}},
+    };
+    for (const auto& stub : cases) {
+        SCOPED_TRACE(stub.name);
+        const std::string plugin = Write("plugin", "#!/bin/sh\n" + stub.program, true);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(
+            Simulate({"--timeout", "5000", "--script", Write("script.sim", "press a k\n"), plugin}),
+            stub.status)
+            << output;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        for (const char* text : stub.shown) {
+            EXPECT_NE(output.find(text), std::string::npos) << text << " in\n" << output;
+        }
+        // Reported once, and never taken for a plugin that went on running.
+        EXPECT_EQ(Count(output, "the plugin exited"), 1u) << output;
+        for (const char* text : {"did not register", "did not exit", "could not be stopped"}) {
+            EXPECT_EQ(output.find(text), std::string::npos) << text << " in\n" << output;
+        }
+        KillRecorded("sleeper.pid");
+    }
+}
+
+TEST_F(HostSimRun, APluginThatDiesMidScriptEndsTheRunAtOnce) {
+    const struct {
+        const char* name;
+        std::string program;  ///< writes the pid to kill to plugin.pid
+        const char* shown;
+    } cases[] = {
+        {"killed",
+         "echo $$ > " + At("plugin.pid") + "\nexec '" CORVANE_PLUGIN_EXECUTABLE "' \"$@\"\n",
+         "the plugin was ended by signal 9 (Killed) at line 2"},
+        {"exits with a status",
+         "'" CORVANE_PLUGIN_EXECUTABLE "' \"$@\" &\necho $! > " + At("plugin.pid") +
+             "\nwait $!\nexit 7\n",
+         "the plugin exited with status 7 at line 2"},
+    };
+    for (const auto& stub : cases) {
+        SCOPED_TRACE(stub.name);
+        const std::string plugin = Write("plugin", "#!/bin/sh\n" + stub.program, true);
+        ChildProcess simulator(
+            CORVANE_HOST_SIM_PATH,
+            {"--script", Write("script.sim", "appear a k\nwait 6000\npress a k\n"), plugin});
+        ASSERT_TRUE(simulator.WaitForStdout("waits 6000 ms", kWait)) << simulator.Stdout();
+        const auto killed = std::chrono::steady_clock::now();
+        KillRecorded("plugin.pid");
+        const auto status = simulator.WaitForExit(kWait);
+        // Well before the wait would have ended.
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(3));
+        output = simulator.Stdout() + simulator.Stderr();
+        EXPECT_EQ(status, 3) << output;
+        EXPECT_EQ(Count(output, stub.shown), 1u) << output;
+        EXPECT_EQ(Count(output, "the plugin "), Count(output, "the plugin has registered") + 1)
+            << "one report of the end in\n"
+            << output;
+        EXPECT_EQ(output.find("keyDown"), std::string::npos) << "line 3 ran:\n" << output;
+        EXPECT_EQ(output.find("not sent"), std::string::npos) << output;
+    }
+}
+
+TEST_F(HostSimRun, ControlBytesFromOutsideAreShownEscaped) {
+    const std::string plugin =
+        Write("plugin", "#!/bin/sh\nprintf 'a\\033[31mred\\rb\\n' >&2\nexit 3\n", true);
+    EXPECT_EQ(Simulate({"--timeout", "300", plugin}), 1) << output;
+    EXPECT_NE(output.find("plugin log           a\\x1b[31mred\\rb\n"), std::string::npos) << output;
+
+    EXPECT_EQ(Simulate({"--script", Write("script.sim",
+                                          "\x1b[2Jx\nraw \x1b]0;title\x07\n"
+                                          "close \x1b[31mred\n")}),
+              1)
+        << output;
+    for (const char* text :
+         {"line 1 skipped, unknown command \"\\x1b[2Jx\": \\x1b[2Jx",
+          "host -> plugin       \\x1b]0;title\\x07\n", "closes the connection: \"\\x1b[31mred\""}) {
+        EXPECT_NE(output.find(text), std::string::npos) << text << " in\n" << output;
+    }
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x07'), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, CheckReadsTheWholeScriptAndStartsNothing) {
+    const std::string script = Write("script.sim",
+                                     "# an hour, then typos\nwait 3600000\npresss a k\n"
+                                     "appear a\nclose\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Simulate({"--check", script}), 1) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(output.find(script + ":3: unknown command \"presss\": presss a k"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(script + ":4: expected: appear ACTION CONTEXT: appear a"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Count(output, script + ":"), 3u) << "two lines and the summary in\n" << output;
+    for (const char* text : {"listens on", "starts", "plugin"}) {
+        EXPECT_EQ(output.find(text), std::string::npos) << text << " in\n" << output;
+    }
+
+    EXPECT_EQ(Simulate({"--check", Write("clean.sim", "# nothing wrong\n\npress a k\nclose\n")}), 0)
+        << output;
+    EXPECT_NE(output.find("2 commands, every line well formed"), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, TheRunChecksTheWholeScriptBeforeStartingThePlugin) {
+    EXPECT_EQ(Simulate({"--script", Write("script.sim", "appear a k\nwait 10\npresss a k\n")}), 1)
+        << output;
+    const auto reported = output.find("line 3 skipped, unknown command \"presss\"");
+    ASSERT_NE(reported, std::string::npos) << output;
+    EXPECT_LT(reported, output.find("host                 starts")) << output;
+    EXPECT_EQ(Count(output, "line 3 skipped"), 1u) << output;
+    EXPECT_NE(output.find("the plugin exited with status 0"), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, ADirectoryIsNoScript) {
+    for (const char* option : {"--script", "--check"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(Simulate({option, folder.string()}), 2) << output;
+        EXPECT_NE(output.find("cannot read the script " + folder.string() + ": Is a directory"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("starts"), std::string::npos) << output;
     }
 }
 

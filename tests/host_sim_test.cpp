@@ -256,7 +256,13 @@ TEST(SimOptions, ReadsTheCommandLine) {
     ASSERT_EQ(SimOptions::Parse({}, defaults), "");
     EXPECT_EQ(defaults.language, "en");
     EXPECT_EQ(defaults.pluginPath, "");
+    EXPECT_EQ(defaults.checkPath, "");
     EXPECT_FALSE(defaults.companion);
+
+    SimOptions check;
+    ASSERT_EQ(SimOptions::Parse({"--check", "my.sim"}, check), "");
+    EXPECT_EQ(check.checkPath, "my.sim");
+    EXPECT_EQ(check.scriptPath, "");
 }
 
 TEST(SimOptions, RejectsWhatCannotWork) {
@@ -271,6 +277,9 @@ TEST(SimOptions, RejectsWhatCannotWork) {
         {{"--press", "two words"}, "--press needs an action without blanks"},
         {{"--press", ""}, "--press needs an action without blanks"},
         {{"--script", "s", "--press", "a"}, "cannot be combined"},
+        {{"--check"}, "--check needs a value"},
+        {{"--check", "s", "--script", "s"}, "cannot be combined with --script or --press"},
+        {{"--press", "a", "--check", "s"}, "cannot be combined with --script or --press"},
         {{"--verbose"}, "unknown option --verbose"},
         {{"a", "b"}, "only one plugin executable"},
     };
@@ -289,6 +298,14 @@ TEST(Transcript, EntriesShowTimeAndSpeakerAndIndentFurtherLines) {
               "   0.005s  plugin -> companion  {\n"
               "                                    \"a\": 1\n"
               "                                }\n");
+}
+
+TEST(Transcript, ControlBytesAreShownEscapedAndLineFeedsStayLines) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(Transcript::Format(milliseconds(0), Transcript::kScript,
+                                 "close \x1b[31mred\r\t\x7f\x01\nnext \x9b ok"),
+              "   0.000s  script               close \\x1b[31mred\\r\\t\\x7f\\x01\n"
+              "                                next \x9b ok\n");
 }
 
 }  // namespace

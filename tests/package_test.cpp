@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +51,29 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+/// Everything below `root` (and whether it is there at all): each entry's path, type, permissions
+/// and, for a file, its bytes.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(root)) {
+        return tree;
+    }
+    tree[""] = "there";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string permissions =
+            std::to_string(static_cast<unsigned>(entry.symlink_status().permissions()));
+        std::string& shown = tree[fs::relative(entry.path(), root).string()];
+        if (entry.is_symlink()) {
+            shown = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            shown = "folder " + permissions;
+        } else {
+            shown = "file " + permissions + " " + ReadBytes(entry.path());
+        }
+    }
+    return tree;
+}
+
 std::set<std::string> Platforms(const json& manifest) {
     std::set<std::string> platforms;
     for (const json& system : manifest["OS"]) {
@@ -82,6 +106,46 @@ protected:
         return mRoot / build;
     }
 
+    /// A copy of the Linux build's plugin folder in the build folder `build`.
+    fs::path LinuxCopy(const std::string& build) {
+        fs::create_directories(mRoot / build);
+        fs::copy(kLinuxBuild / kPlugin, mRoot / build / kPlugin, fs::copy_options::recursive);
+        return mRoot / build;
+    }
+
+    /// A build folder whose plugin folder has its manifest but no executable yet.
+    fs::path NotBuilt() {
+        fs::create_directories(mRoot / "not-built" / kPlugin);
+        fs::copy(kLinuxBuild / kPlugin / "manifest.json", mRoot / "not-built" / kPlugin);
+        return mRoot / "not-built";
+    }
+
+    /// A project folder with copies of the script and what it runs, and a copy of the Linux build
+    /// as its build/default: for the lines that name the default build folders.
+    fs::path ProjectCopy() {
+        fs::path project = mRoot / "project";
+        fs::create_directories(project / "scripts");
+        fs::create_directories(project / "cmake");
+        fs::copy(CORVANE_PACKAGE_SCRIPT, project / "scripts");
+        fs::copy(CORVANE_PACKAGE_CMAKE, project / "cmake");
+        fs::create_directories(project / "build" / "default");
+        fs::copy(kLinuxBuild / kPlugin, project / "build" / "default" / kPlugin,
+                 fs::copy_options::recursive);
+        return project;
+    }
+
+    /// Runs `script` with `arguments` as they stand, in `folder`; its exit status.
+    int Run(const fs::path& script, const std::vector<std::string>& arguments,
+            const fs::path& folder) {
+        ChildProcess::Options inFolder;
+        inFolder.workingDirectory = folder.string();
+        ChildProcess run(script.string(), arguments, inFolder);
+        const auto status = run.WaitForExit(std::chrono::seconds(60));
+        mStdout = run.Stdout();
+        mStderr = run.Stderr();
+        return status.value_or(-1);
+    }
+
     fs::path WindowsBuild() {
         json manifest = mLinuxManifest;
         manifest["CodePathWin"] = "corvane-remote.exe";
@@ -109,6 +173,7 @@ protected:
 
     fs::path mRoot;
     json mLinuxManifest;
+    std::string mStdout;
     std::string mStderr;
 };
 
@@ -151,7 +216,7 @@ TEST_F(PackageTest, HoldsEveryPlatformBuiltAndNamesEach) {
 }
 
 TEST_F(PackageTest, ListsOnlyThePlatformsThatAreThere) {
-    ASSERT_EQ(Package({kLinuxBuild, mRoot / "not-built"}), 0) << mStderr;
+    ASSERT_EQ(Package({kLinuxBuild, NotBuilt()}), 0) << mStderr;
     const json manifest = json::parse(ReadBytes(Packaged() / "manifest.json"));
     EXPECT_EQ(manifest["CodePathLin"], "corvane-remote");
     EXPECT_FALSE(manifest.contains("CodePathMac"));
@@ -170,7 +235,7 @@ TEST_F(PackageTest, RefusesWhatCannotBeOnePlugin) {
         std::vector<fs::path> builds;
         const char* message;
     } cases[] = {
-        {"nothing built", {mRoot / "not-built"}, "No built plugin executable"},
+        {"nothing built", {NotBuilt()}, "No built plugin executable"},
         {"two versions",
          {kLinuxBuild, FakeBuild("old", older, "corvane-remote.exe", "MZ")},
          "build them from the same sources"},
@@ -183,6 +248,119 @@ TEST_F(PackageTest, RefusesWhatCannotBeOnePlugin) {
         SCOPED_TRACE(test.name);
         EXPECT_NE(Package(test.builds), 0);
         EXPECT_NE(Unwrapped(mStderr).find(test.message), std::string::npos) << mStderr;
+        EXPECT_FALSE(fs::exists(mRoot / "package")) << "a failed run leaves no output folder";
+    }
+}
+
+TEST_F(PackageTest, ArgumentsAreCheckedBeforeAnythingIsTouched) {
+    LinuxCopy("a");
+    LinuxCopy("nested/" + kPlugin);
+    fs::create_directories(mRoot / "empty");
+    WriteBytes(mRoot / "file", "not a folder");
+    fs::create_directory_symlink("a", mRoot / "link");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {"output is the build folder", {"--output", "a", "a"}, "a is, or is inside, the build"},
+        {"output inside the build folder",
+         {"--output", "a/" + kPlugin, "a"},
+         "is, or is inside, the build folder"},
+        {"output inside it through a link", {"a", "--output", "link/out"}, "is, or is inside"},
+        {"output already the package's place of a build",
+         {"--output", "nested", "nested/" + kPlugin},
+         "package would replace the build folder"},
+        {"build folder missing", {"a", "missing"}, "missing is not a build folder"},
+        {"folder without a plugin folder", {"a", "empty"}, "empty is not a build folder"},
+        {"file for a build folder", {"file"}, "file is not a build folder"},
+        {"output is a file", {"--output", "file", "a"}, "file is not a folder"},
+        {"output without its folder", {"a", "--output"}, "--output needs a folder"},
+        {"output twice", {"--output", "p", "--output", "q", "a"}, "--output is given twice"},
+        {"unknown option", {"--frobnicate", "a"}, "unknown option --frobnicate"},
+    };
+    const auto before = Tree(mRoot);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Run(CORVANE_PACKAGE_SCRIPT, test.arguments, mRoot), 2) << mStderr;
+        EXPECT_NE(Unwrapped(mStderr).find(test.message), std::string::npos) << mStderr;
+        EXPECT_NE(mStderr.find("usage: "), std::string::npos) << mStderr;
+        EXPECT_TRUE(Tree(mRoot) == before) << "something changed";
+    }
+}
+
+TEST_F(PackageTest, TheDefaultBuildFoldersAreNeverTheOutput) {
+    const fs::path project = ProjectCopy();
+    const fs::path script = project / "scripts" / "package.sh";
+    const auto before = Tree(project);
+    const auto build = Tree(project / "build" / "default");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {"defaults", {"--output", "build/default"}, "is, or is inside, the build folder"},
+        {"named", {"--output", "build/default", "build/default"}, "is, or is inside, the build"},
+        {"inside", {"--output", "build/default/" + kPlugin}, "is, or is inside, the build"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Run(script, test.arguments, project), 2) << mStderr;
+        EXPECT_NE(Unwrapped(mStderr).find(test.message), std::string::npos) << mStderr;
+        EXPECT_TRUE(Tree(project) == before) << "something changed";
+    }
+
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(Run(script, {"build/default", help}, project), 0) << mStderr;
+        EXPECT_EQ(mStdout.rfind("usage: ", 0), 0u) << mStdout;
+        EXPECT_TRUE(Tree(project) == before) << "something changed";
+    }
+
+    // The defaults that are there are packaged (build/windows is not).
+    ASSERT_EQ(Run(script, {}, project), 0) << mStderr;
+    EXPECT_EQ(FilesBelow(project / "build" / "package" / kPlugin),
+              FilesBelow(kLinuxBuild / kPlugin));
+    EXPECT_TRUE(Tree(project / "build" / "default") == build) << "the build changed";
+}
+
+TEST_F(PackageTest, OptionsGoAnywhere) {
+    LinuxCopy("a");
+    ASSERT_EQ(Run(CORVANE_PACKAGE_SCRIPT, {"a", "--output", "out", WindowsBuild().string()}, mRoot),
+              0)
+        << mStderr;
+    EXPECT_TRUE(IsExecutableFile(mRoot / "out" / kPlugin / "corvane-remote.exe"));
+    EXPECT_TRUE(IsExecutableFile(mRoot / "out" / kPlugin / "corvane-remote"));
+    ASSERT_EQ(Run(CORVANE_PACKAGE_SCRIPT, {"--output", "other", "--", "a"}, mRoot), 0) << mStderr;
+    EXPECT_TRUE(IsExecutableFile(mRoot / "other" / kPlugin / "corvane-remote"));
+}
+
+TEST_F(PackageTest, AFailedRunLeavesTheOutputAsItWas) {
+    LinuxCopy("a");
+    ASSERT_EQ(Package({mRoot / "a", WindowsBuild()}), 0) << mStderr;
+    WriteBytes(mRoot / "package" / "notes.txt", "kept");
+    const auto before = Tree(mRoot / "package");
+
+    json unlisted = mLinuxManifest;  // names a Windows executable, lists no Windows
+    unlisted["CodePathWin"] = "corvane-remote.exe";
+    unlisted["OS"] = json::array({{{"Platform", "linux"}}});
+    json older = unlisted;
+    older["Version"] = "0.9.0";
+    const struct {
+        const char* name;
+        fs::path build;
+        const char* message;
+    } cases[] = {
+        {"found while checking", FakeBuild("old", older, "corvane-remote.exe", "MZ"),
+         "build them from the same sources"},
+        {"found while assembling", FakeBuild("unlisted", unlisted, "corvane-remote.exe", "MZ"),
+         "does not list windows"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_NE(Package({mRoot / "a", test.build}), 0);
+        EXPECT_NE(Unwrapped(mStderr).find(test.message), std::string::npos) << mStderr;
+        EXPECT_TRUE(Tree(mRoot / "package") == before) << "the output changed";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/ControlBytes.h"
 #include "platform/SystemLog.h"
 #include "CorvaneConfig.h"
 
@@ -18,42 +19,6 @@ constexpr std::size_t kWritePiece = std::size_t{64} * 1024;
 constexpr const char* kPrivateText = "<private>";
 constexpr const char* kTruncatedMark = " [truncated]";
 
-bool IsControl(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    return value < 0x20 || value == 0x7f;
-}
-
-/// The length of `text` once its control bytes are escaped: "\n", "\r", "\t" or "\xHH".
-std::size_t EscapedSize(std::string_view text) {
-    std::size_t size = text.size();
-    for (const char byte : text) {
-        if (IsControl(byte)) {
-            size += (byte == '\n' || byte == '\r' || byte == '\t') ? 1 : 3;
-        }
-    }
-    return size;
-}
-
-/// Appends `text` to `out` with its control bytes escaped.
-void AppendEscaped(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const char byte : text) {
-        if (!IsControl(byte)) {
-            out.push_back(byte);
-        } else if (byte == '\n') {
-            out.append("\\n");
-        } else if (byte == '\r') {
-            out.append("\\r");
-        } else if (byte == '\t') {
-            out.append("\\t");
-        } else {
-            const auto value = static_cast<unsigned char>(byte);
-            out.append("\\x");
-            out.push_back(kHex[value >> 4]);
-            out.push_back(kHex[value & 0xf]);
-        }
-    }
-}
 }  // namespace
 
 Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
@@ -124,7 +89,7 @@ void Logger::Write(std::string_view line) {
         line = line.substr(0, corvane::kLogLineLimit);
         mark = kTruncatedMark;
     }
-    const std::size_t escapedSize = EscapedSize(line);
+    const std::size_t escapedSize = ControlBytes::EscapedSize(line);
     const std::size_t size = escapedSize + mark.size() + 1;
     bool wake = false;
     {
@@ -141,7 +106,7 @@ void Logger::Write(std::string_view line) {
         if (escapedSize == line.size()) {
             mQueue.append(line);
         } else {
-            AppendEscaped(mQueue, line);
+            ControlBytes::AppendEscaped(mQueue, line);
         }
         mQueue.append(mark);
         mQueue.push_back('\n');

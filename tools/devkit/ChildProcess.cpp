@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -13,6 +15,9 @@
 extern char** environ;
 
 namespace {
+
+/// The most one read takes from a pipe.
+constexpr std::size_t kReadSize = 65536;
 
 std::vector<std::string> BuildEnvironment(
     const std::vector<std::pair<std::string, std::string>>& overrides) {
@@ -114,6 +119,7 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
             close(errPipe[1]);
             mStderr = errPipe[0];
         }
+        MakePipe(mExited);
         mReader = std::thread(&ChildProcess::ReadOutput, this);
     }
     mReaper = std::thread(&ChildProcess::Reap, this);
@@ -126,6 +132,8 @@ ChildProcess::~ChildProcess() {
     mReaper.join();
     if (mReader.joinable()) {
         mReader.join();
+        close(mExited[0]);
+        close(mExited[1]);
     }
 }
 
@@ -134,53 +142,92 @@ void ChildProcess::Reap() {
     while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
     }
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::lock_guard<std::mutex> lock(mMutex);
-    mStatus = result;
-    mChanged.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStatus = result;
+        mChanged.notify_all();
+    }
+    if (mExited[1] >= 0) {
+        const char exited = 1;
+        while (write(mExited[1], &exited, 1) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 void ChildProcess::ReadOutput() {
-    pollfd descriptors[2] = {{mStdout, POLLIN, 0}, {mStderr, POLLIN, 0}};
+    // The capture ends when the process has exited, not when its pipes close: a process it
+    // started may hold them open for as long as it likes.
+    pollfd descriptors[3] = {{mStdout, POLLIN, 0}, {mStderr, POLLIN, 0}, {mExited[0], POLLIN, 0}};
     std::string* targets[2] = {&mStdoutText, &mStderrText};
     const Stream streams[2] = {Stream::Output, Stream::Error};
     std::string pending[2];
-    int open = (mStdout >= 0 ? 1 : 0) + (mStderr >= 0 ? 1 : 0);
-    char buffer[65536];
-    while (open > 0) {
-        if (poll(descriptors, 2, -1) < 0) {
+    const auto end = [&](int i) {
+        close(descriptors[i].fd);
+        descriptors[i].fd = -1;
+        if (mOnLine) {
+            PassLines(streams[i], pending[i], true);
+        }
+    };
+    bool exited = false;
+    while ((descriptors[0].fd >= 0 || descriptors[1].fd >= 0) && !exited) {
+        if (poll(descriptors, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
+        exited = descriptors[2].revents != 0;
         for (int i = 0; i < 2; ++i) {
-            if (descriptors[i].fd < 0 || descriptors[i].revents == 0) {
-                continue;
-            }
-            const ssize_t count = read(descriptors[i].fd, buffer, sizeof(buffer));
-            if (count <= 0) {
-                close(descriptors[i].fd);
-                descriptors[i].fd = -1;
-                --open;
-                if (mOnLine) {
-                    PassLines(streams[i], pending[i], true);
-                }
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                targets[i]->append(buffer, static_cast<std::size_t>(count));
-                mChanged.notify_all();
-            }
-            if (mOnLine) {
-                pending[i].append(buffer, static_cast<std::size_t>(count));
-                PassLines(streams[i], pending[i], false);
+            if (descriptors[i].fd >= 0 && descriptors[i].revents != 0 &&
+                ReadOnce(descriptors[i].fd, *targets[i], streams[i], pending[i], kReadSize) == 0) {
+                end(i);
             }
         }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (descriptors[i].fd < 0) {
+            continue;
+        }
+        // What the process wrote before it exited is in the pipe by now: that much is read, and
+        // no more is waited for.
+        int available = 0;
+        if (ioctl(descriptors[i].fd, FIONREAD, &available) != 0) {
+            available = 0;
+        }
+        auto left = static_cast<std::size_t>(available);
+        while (left > 0) {
+            const std::size_t count =
+                ReadOnce(descriptors[i].fd, *targets[i], streams[i], pending[i], left);
+            left = count == 0 ? 0 : left - count;
+        }
+        end(i);
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mOutputDone = true;
     mChanged.notify_all();
+}
+
+std::size_t ChildProcess::ReadOnce(int descriptor, std::string& target, Stream stream,
+                                   std::string& pending, std::size_t most) {
+    char buffer[kReadSize];
+    ssize_t count = 0;
+    do {
+        count = read(descriptor, buffer, std::min(most, sizeof(buffer)));
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
+        return 0;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        target.append(buffer, size);
+        mChanged.notify_all();
+    }
+    if (mOnLine) {
+        pending.append(buffer, size);
+        PassLines(stream, pending, false);
+    }
+    return size;
 }
 
 void ChildProcess::PassLines(Stream stream, std::string& pending, bool ended) {

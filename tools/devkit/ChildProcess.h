@@ -13,7 +13,9 @@
 #include <vector>
 
 /// A program started with its standard output and error captured, and waited for with a
-/// bounded time-out. Killed when the object goes away while it still runs.
+/// bounded time-out. Killed when the object goes away while it still runs. It is tracked by its
+/// process, not by its output: once it has exited, what it wrote is read and the capture ends,
+/// even when a process it started still holds the pipes open.
 class ChildProcess {
 public:
     enum class Stream { Output, Error };
@@ -43,8 +45,8 @@ public:
 
     pid_t Pid() const { return mPid; }
 
-    /// The exit status once the process has ended and its output is read, within `limit`;
-    /// 128 + signal number when a signal ended it.
+    /// The exit status once the process has ended and the output it wrote is read, within
+    /// `limit`; 128 + signal number when a signal ended it.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);
 
     /// Sends `signal` unless the process has already been reaped.
@@ -61,6 +63,7 @@ private:
     pid_t mPid = -1;
     int mStdout = -1;
     int mStderr = -1;
+    int mExited[2] = {-1, -1};  ///< the reaper tells the reader that the process has ended
 
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
@@ -73,6 +76,9 @@ private:
     LineHandler mOnLine;
 
     void ReadOutput();
+    /// Reads at most `most` bytes once; how many, 0 when the stream has ended.
+    std::size_t ReadOnce(int descriptor, std::string& target, Stream stream, std::string& pending,
+                         std::size_t most);
     void PassLines(Stream stream, std::string& pending, bool ended);
     void Reap();
     bool WaitFor(std::string ChildProcess::*stream, const std::string& text,

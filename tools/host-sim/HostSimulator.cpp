@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -21,7 +22,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-/// How often the wait for the registration looks whether the plugin has already exited.
+/// How often a wait for the plugin (its registration, a message, a datagram) looks whether it
+/// has exited meanwhile.
 constexpr milliseconds kExitCheckInterval(20);
 
 std::string NewPluginUUID() {
@@ -63,7 +65,25 @@ HostSimulator::HostSimulator(const SimOptions& options, std::string platform,
           mTranscript.Print(Transcript::kFromPlugin, Labelled(message));
       }) {}
 
-int HostSimulator::Run(std::istream& script) {
+int HostSimulator::Run(const CheckedScript& script) {
+    for (const CheckedScript::Line& line : script.Lines()) {
+        if (line.parsed.status == ScriptLine::Status::Malformed) {
+            Problem(Transcript::kScript, "line " + std::to_string(line.number) + " skipped, " +
+                                             CheckedScript::Mistake(line.parsed, line.text));
+        }
+    }
+    if (script.FailedAfter() >= 0) {
+        Problem(Transcript::kScript,
+                "reading the script failed after line " + std::to_string(script.FailedAfter()));
+    }
+    return Session([this, &script] { Play(script); });
+}
+
+int HostSimulator::Run(std::istream& typed) {
+    return Session([this, &typed] { Play(typed); });
+}
+
+int HostSimulator::Session(const std::function<void()>& play) {
     mTranscript.Print(Transcript::kHost,
                       "listens on ws://127.0.0.1:" + std::to_string(mHost.Port()));
     if (mOptions.companion) {
@@ -71,15 +91,18 @@ int HostSimulator::Run(std::istream& script) {
     }
     if (!Launch()) {
         Summarize();
-        return 1;
+        return kProblems;
     }
     const bool registered = AwaitRegistration();
     if (registered) {
-        Play(script);
+        play();
     }
     EndPlugin(registered);
     Summarize();
-    return mProblems == 0 ? 0 : 1;
+    if (mExitedAtLine > 0) {
+        return kPluginExited;
+    }
+    return mProblems == 0 ? kAllWell : kProblems;
 }
 
 void HostSimulator::OpenCompanion() {
@@ -153,6 +176,7 @@ bool HostSimulator::AwaitRegistration() {
         if (const auto status = mPlugin->WaitForExit(milliseconds(0))) {
             Problem(Transcript::kHost,
                     "the plugin " + DescribeStatus(*status) + " before it registered");
+            mExitReported = true;
             return false;
         }
     }
@@ -160,22 +184,78 @@ bool HostSimulator::AwaitRegistration() {
     return false;
 }
 
-void HostSimulator::Play(std::istream& script) {
+void HostSimulator::Play(const CheckedScript& script) {
+    for (const CheckedScript::Line& line : script.Lines()) {
+        if (line.parsed.status == ScriptLine::Status::Command &&
+            !Step(line.parsed.command, line.number)) {
+            return;
+        }
+    }
+}
+
+void HostSimulator::Play(std::istream& typed) {
     std::string text;
     int number = 0;
-    while (std::getline(script, text)) {
+    while (std::getline(typed, text)) {
         ++number;
         const ScriptLine line = ScriptParser::Parse(text);
         if (line.status == ScriptLine::Status::Malformed) {
-            Problem(Transcript::kScript,
-                    "line " + std::to_string(number) + " skipped, " + line.error + ": " + text);
-        } else if (line.status == ScriptLine::Status::Command) {
-            Execute(line.command, number);
+            Problem(Transcript::kScript, "line " + std::to_string(number) + " skipped, " +
+                                             CheckedScript::Mistake(line, text));
+        } else if (line.status == ScriptLine::Status::Command && !Step(line.command, number)) {
+            return;
         }
     }
-    if (script.bad()) {
+    if (typed.bad()) {
         Problem(Transcript::kScript,
                 "reading the script failed after line " + std::to_string(number));
+    }
+}
+
+bool HostSimulator::Step(const ScriptCommand& command, int line) {
+    Execute(command, line);
+    return !PluginExited(line);
+}
+
+bool HostSimulator::PluginExited(int line) {
+    if (mExitedAtLine > 0) {
+        return true;
+    }
+    if (mClosed || mTerminated) {
+        return false;  // the script has ended the session: the plugin is meant to go
+    }
+    const auto status = mPlugin->WaitForExit(milliseconds(0));
+    if (!status) {
+        return false;
+    }
+    mExitedAtLine = line;
+    mExitReported = true;
+    Problem(Transcript::kHost,
+            "the plugin " + DescribeStatus(*status) + " at line " + std::to_string(line));
+    return true;
+}
+
+void HostSimulator::Pause(milliseconds duration) {
+    if (mClosed || mTerminated) {
+        std::this_thread::sleep_for(duration);
+    } else {
+        mPlugin->WaitForExit(duration);  // ends early when the plugin exits: Step tells
+    }
+}
+
+std::optional<std::string> HostSimulator::Await(
+    const std::function<std::optional<std::string>(milliseconds)>& next,
+    std::chrono::steady_clock::time_point deadline, int line) {
+    for (;;) {
+        const auto left = std::max(
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()),
+            milliseconds(0));
+        if (auto text = next(std::min(left, kExitCheckInterval))) {
+            return text;
+        }
+        if (left <= kExitCheckInterval || PluginExited(line)) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -204,8 +284,7 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
         case Kind::Wait:
             mTranscript.Print(Transcript::kHost,
                               "waits " + std::to_string(command.milliseconds) + " ms");
-            std::this_thread::sleep_for(milliseconds(command.milliseconds));
-            return;
+            return Pause(milliseconds(command.milliseconds));
         case Kind::Close:
             mTranscript.Print(Transcript::kHost, "closes the connection: \"" + command.text + "\"");
             mClosed = true;
@@ -250,9 +329,12 @@ void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
         return;
     }
     const std::string expected = KeyDatagram::Of(command.action, command.text);
-    const auto datagram = mCompanion->Next(mOptions.timeout);
+    const auto datagram = Await([this](milliseconds limit) { return mCompanion->Next(limit); },
+                                std::chrono::steady_clock::now() + mOptions.timeout, line);
     if (!datagram) {
-        Problem(Transcript::kScript, what + " failed: no datagram within " + Timeout());
+        if (mExitedAtLine == 0) {
+            Problem(Transcript::kScript, what + " failed: no datagram within " + Timeout());
+        }
     } else if (*datagram != expected) {
         Problem(Transcript::kScript, what + " failed: the datagram differs from\n" + expected);
     } else {
@@ -265,11 +347,12 @@ void HostSimulator::ExpectMessage(const ScriptCommand& command, int line) {
         "line " + std::to_string(line) + ": expect message \"" + command.text + "\"";
     const auto deadline = std::chrono::steady_clock::now() + mOptions.timeout;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-        const auto message = mHost.NextMessage(std::max(left, milliseconds(0)));
+        const auto message =
+            Await([this](milliseconds limit) { return mHost.NextMessage(limit); }, deadline, line);
         if (!message) {
-            Problem(Transcript::kScript, what + " failed: no such message within " + Timeout());
+            if (mExitedAtLine == 0) {
+                Problem(Transcript::kScript, what + " failed: no such message within " + Timeout());
+            }
             return;
         }
         if (message->find(command.text) != std::string::npos) {
@@ -285,15 +368,18 @@ void HostSimulator::Problem(const char* who, const std::string& text) {
 }
 
 void HostSimulator::EndPlugin(bool registered) {
-    if (!registered) {
-        mTranscript.Print(Transcript::kHost, "sends SIGTERM to the plugin");
-        mTerminated = true;
-        mPlugin->Signal(SIGTERM);
-    } else if (!mClosed && !mTerminated) {
-        mTranscript.Print(Transcript::kHost, "closes the connection: \"end of script\"");
-        mHost.Close(websocketpp::close::status::normal, "end of script");
+    auto status = mPlugin->WaitForExit(milliseconds(0));
+    if (!status) {
+        if (!registered) {
+            mTranscript.Print(Transcript::kHost, "sends SIGTERM to the plugin");
+            mTerminated = true;
+            mPlugin->Signal(SIGTERM);
+        } else if (!mClosed && !mTerminated) {
+            mTranscript.Print(Transcript::kHost, "closes the connection: \"end of script\"");
+            mHost.Close(websocketpp::close::status::normal, "end of script");
+        }
+        status = mPlugin->WaitForExit(mOptions.timeout);
     }
-    auto status = mPlugin->WaitForExit(mOptions.timeout);
     if (!status) {
         Problem(Transcript::kHost, "the plugin did not exit within " + Timeout() + ": killed");
         mPlugin->Signal(SIGKILL);
@@ -304,6 +390,9 @@ void HostSimulator::EndPlugin(bool registered) {
     }
     if (!status) {
         Problem(Transcript::kHost, "the plugin could not be stopped");
+        return;
+    }
+    if (mExitReported) {
         return;
     }
     // A plugin that hosts end with SIGTERM may well die of it.

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "CheckedScript.h"
 #include "ChildProcess.h"
 #include "CompanionMonitor.h"
 #include "HostEvents.h"
@@ -26,8 +30,18 @@ public:
     HostSimulator(const SimOptions& options, std::string platform, std::string platformVersion,
                   std::ostream& out);
 
-    /// Runs the whole session with `script`; returns 0 when all went well, 1 otherwise.
-    int Run(std::istream& script);
+    /// What Run returns.
+    static constexpr int kAllWell = 0;
+    static constexpr int kProblems = 1;
+    static constexpr int kPluginExited = 3;  ///< the plugin exited while the script ran
+
+    /// Runs the whole session with `script`, whose malformed lines are reported before the
+    /// plugin starts. Returns kAllWell, kProblems, or kPluginExited when the plugin exited while
+    /// the session was open (the run then ends at once).
+    int Run(const CheckedScript& script);
+
+    /// The same with the lines of `typed`, each run as soon as it is read.
+    int Run(std::istream& typed);
 
 private:
     SimOptions mOptions;
@@ -42,14 +56,24 @@ private:
     int mProblems = 0;
     bool mClosed = false;
     bool mTerminated = false;
+    bool mExitReported = false;
+    int mExitedAtLine = 0;  ///< the line at which the plugin was seen to have exited, if it did
     HostServer mHost;
     std::unique_ptr<CompanionMonitor> mCompanion;
     std::unique_ptr<ChildProcess> mPlugin;
 
+    int Session(const std::function<void()>& play);
     void OpenCompanion();
     bool Launch();
     bool AwaitRegistration();
-    void Play(std::istream& script);
+    void Play(const CheckedScript& script);
+    void Play(std::istream& typed);
+    bool Step(const ScriptCommand& command, int line);
+    bool PluginExited(int line);
+    void Pause(std::chrono::milliseconds duration);
+    std::optional<std::string> Await(
+        const std::function<std::optional<std::string>(std::chrono::milliseconds)>& next,
+        std::chrono::steady_clock::time_point deadline, int line);
     void Execute(const ScriptCommand& command, int line);
     void Send(const std::string& frame, int line);
     void ExpectDatagram(const ScriptCommand& command, int line);

@@ -29,14 +29,16 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
             options.help = true;
         } else if (argument == "--companion") {
             options.companion = true;
-        } else if (argument == "--script" || argument == "--press" || argument == "--language" ||
-                   argument == "--timeout") {
+        } else if (argument == "--script" || argument == "--check" || argument == "--press" ||
+                   argument == "--language" || argument == "--timeout") {
             if (!hasValue) {
                 return argument + " needs a value";
             }
             const std::string& value = arguments[++i];
             if (argument == "--script") {
                 options.scriptPath = value;
+            } else if (argument == "--check") {
+                options.checkPath = value;
             } else if (argument == "--press") {
                 if (!IsWord(value)) {
                     return "--press needs an action without blanks";
@@ -59,6 +61,10 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
     if (!options.scriptPath.empty() && !options.pressActions.empty()) {
         return "--script and --press cannot be combined";
     }
+    if (!options.checkPath.empty() &&
+        (!options.scriptPath.empty() || !options.pressActions.empty())) {
+        return "--check names the script itself: it cannot be combined with --script or --press";
+    }
     return "";
 }
 
@@ -69,13 +75,17 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
 127.0.0.1, plays a script of host events and prints everything that passes, with time offsets.
 
   --script FILE     play the script in FILE
+  --check FILE      only read the script in FILE and list every line a run would skip;
+                    starts nothing
   --press ACTION    show a key for ACTION and press it (repeatable); no script needed
   --companion       also listen on UDP 127.0.0.1:32132 and print the datagrams that arrive
   --language LANG   the language in the info record (default: en)
   --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
   --help            this text
 
-Without --script or --press the script is read from standard input.
+Without --script or --press the script is read from standard input, and each line runs as
+soon as it is read: type the lines, and end the input with Ctrl+D. A script file (and --press)
+is read whole before the plugin starts, and every malformed line is reported then.
 
 Script lines (one command a line, # starts a comment):
   appear ACTION CONTEXT      willAppear         disappear ACTION CONTEXT   willDisappear
@@ -88,7 +98,14 @@ Script lines (one command a line, # starts a comment):
   expect datagram ACTION keyDown|keyUp   the next datagram is exactly that key's (--companion)
   expect message TEXT                    the plugin sends a message containing TEXT
 
+Each `expect` takes what arrives in order: `expect message` goes through the plugin's messages
+from the oldest not taken yet, and a message it passes over is not seen by a later `expect
+message`; `expect datagram` takes the next datagram.
+
 Exit status: 0 when the plugin registered, every line ran and every expectation held, and the
-plugin exited with status 0 (or by the SIGTERM a script sent); 1 otherwise; 2 for bad usage.
+plugin exited with status 0 (or by the SIGTERM a script sent); 1 otherwise; 2 for bad usage or
+a script that cannot be read; 3 when the plugin exited while the session was open (the run
+ends at once, with the line it was at); 130 after Ctrl+C, which the plugin gets too.
+With --check: 0 when every line is well formed, 1 when some are not.
 )";
 }

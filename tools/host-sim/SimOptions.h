@@ -9,6 +9,7 @@ class SimOptions {
 public:
     std::string pluginPath;                   ///< the plugin executable; empty: the built one
     std::string scriptPath;                   ///< --script FILE
+    std::string checkPath;                    ///< --check FILE: only read the script in FILE
     std::vector<std::string> pressActions;    ///< --press ACTION, in order
     bool companion = false;                   ///< --companion: watch 127.0.0.1:32132
     std::string language = "en";              ///< --language

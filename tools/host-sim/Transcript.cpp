@@ -1,6 +1,9 @@
 #include "Transcript.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "Common/ControlBytes.h"
 
 namespace {
 
@@ -23,11 +26,17 @@ std::string Transcript::Format(std::chrono::steady_clock::duration elapsed, cons
     std::snprintf(head, sizeof(head), "%8.3fs  %-*s ", seconds, kWhoWidth, who.c_str());
     const std::string indent(std::string(head).size(), ' ');
     std::string entry = head;
+    // Much of the text comes from outside (script lines, the plugin's messages and output): its
+    // control bytes are escaped as in the plugin's log, and its line feeds start indented lines,
+    // so that nothing in it moves the terminal or looks like an entry of its own.
+    const std::string_view rest(text);
     std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         end = text.find('\n', start)) {
-        entry += text.substr(start, end - start) + "\n" + indent;
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos;
+         end = rest.find('\n', start)) {
+        ControlBytes::AppendEscaped(entry, rest.substr(start, end - start));
+        entry += "\n" + indent;
         start = end + 1;
     }
-    return entry + text.substr(start) + "\n";
+    ControlBytes::AppendEscaped(entry, rest.substr(start));
+    return entry + "\n";
 }

@@ -26,7 +26,8 @@ public:
     void Print(const std::string& who, const std::string& text);
 
     /// One entry as printed `elapsed` after the start: the offset in seconds, `who`, then
-    /// `text`; further lines of the text are indented to where the text starts.
+    /// `text`; further lines of the text are indented to where the text starts, and its other
+    /// control bytes are escaped ("\x1b", "\r", ...).
     static std::string Format(std::chrono::steady_clock::duration elapsed, const std::string& who,
                               const std::string& text);
 

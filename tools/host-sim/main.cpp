@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -6,11 +7,73 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "CheckedScript.h"
+#include "Common/ControlBytes.h"
 #include "HostSimulator.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+/// `text` with its control bytes escaped, for the terminal.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    ControlBytes::AppendEscaped(shown, text);
+    return shown;
+}
+
+/// Opens the script at `path`; explains on standard error why it cannot, a folder included.
+bool OpenScript(const std::string& path, std::ifstream& file) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+    } else {
+        file.open(path);
+        if (file) {
+            return true;
+        }
+    }
+    std::cerr << "corvane-host-sim: cannot read the script " << Shown(path) << ": "
+              << std::strerror(errno) << "\n";
+    return false;
+}
+
+/// --check: lists every malformed line of the script as PATH:LINE: ERROR: TEXT.
+int Check(const std::string& path) {
+    std::ifstream file;
+    if (!OpenScript(path, file)) {
+        return kUsageError;
+    }
+    const CheckedScript script(file);
+    const std::string name = Shown(path);
+    if (script.FailedAfter() >= 0) {
+        std::cerr << "corvane-host-sim: reading the script " << name << " failed after line "
+                  << script.FailedAfter() << "\n";
+        return kUsageError;
+    }
+    int mistakes = 0;
+    for (const CheckedScript::Line& line : script.Lines()) {
+        if (line.parsed.status == ScriptLine::Status::Malformed) {
+            ++mistakes;
+            std::cout << name << ":" << line.number << ": "
+                      << Shown(CheckedScript::Mistake(line.parsed, line.text)) << "\n";
+        }
+    }
+    if (mistakes > 0) {
+        std::cout << name << ": " << mistakes << (mistakes == 1 ? " line" : " lines")
+                  << " would be skipped\n";
+        return 1;
+    }
+    std::cout << name << ": " << script.Commands() << " commands, every line well formed\n";
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // A reader of our output that goes away (`| head`) must not kill us before the plugin ends.
@@ -19,42 +82,43 @@ int main(int argc, char* argv[]) {
     const std::string error = SimOptions::Parse({argv + 1, argv + argc}, options);
     if (!error.empty()) {
         std::cerr << "corvane-host-sim: " << error << "\n\n" << SimOptions::Usage();
-        return 2;
+        return kUsageError;
     }
     if (options.help) {
         std::cout << SimOptions::Usage();
         return 0;
     }
+    if (!options.checkPath.empty()) {
+        return Check(options.checkPath);
+    }
     if (options.pluginPath.empty()) {
         options.pluginPath = CORVANE_PLUGIN_EXECUTABLE;
     }
 
-    std::ifstream file;
-    std::istringstream pressed;
-    std::istream* script = &std::cin;
+    // A script file is read and checked whole before the plugin starts; typed lines run as they
+    // come.
+    std::optional<CheckedScript> script;
     if (!options.scriptPath.empty()) {
-        file.open(options.scriptPath);
-        if (!file) {
-            std::cerr << "corvane-host-sim: cannot read the script " << options.scriptPath << ": "
-                      << std::strerror(errno) << "\n";
-            return 2;
+        std::ifstream file;
+        if (!OpenScript(options.scriptPath, file)) {
+            return kUsageError;
         }
-        script = &file;
+        script.emplace(file);
     } else if (!options.pressActions.empty()) {
         std::string lines;
         for (const std::string& line :
              ScriptParser::PressScript(options.pressActions, options.companion)) {
             lines += line + "\n";
         }
-        pressed.str(lines);
-        script = &pressed;
+        std::istringstream pressed(lines);
+        script.emplace(pressed);
     } else if (isatty(STDIN_FILENO)) {
         std::cerr << "corvane-host-sim: reading the script from standard input; "
-                     "end it with Ctrl-D (--help lists the commands)\n";
+                     "end it with Ctrl+D (--help lists the commands)\n";
     }
 
     utsname system{};
     uname(&system);
     HostSimulator simulator(options, CORVANE_HOST_PLATFORM, system.release, std::cout);
-    return simulator.Run(*script);
+    return script ? simulator.Run(*script) : simulator.Run(std::cin);
 }
