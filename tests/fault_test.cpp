@@ -153,6 +153,12 @@ TEST(FaultTest, HostEndsTheConnection) {
              host.Close(close_status::normal, "bye\nFORGED: injected\x1b[31m");
          },
          true, "Close with reason: bye\\nFORGED: injected\\x1b[31m\n"},
+        {"close with a reason holding a NUL",
+         [](HostServer& host) { host.Close(close_status::normal, std::string("pre\0post", 8)); },
+         true, "Close with reason: pre\\x00post\n"},
+        {"close with a reason holding a C1 control",
+         [](HostServer& host) { host.Close(close_status::normal, "next\xc2\x85line"); }, true,
+         "Close with reason: next\\xc2\\x85line\n"},
         {"close without a reason", [](HostServer& host) { host.Close(close_status::normal, ""); },
          true, "Close with reason: \n"},
         {"close with an error code",
@@ -176,7 +182,8 @@ TEST(FaultTest, HostEndsTheConnection) {
         }
         rig.ExpectCleanExit();
         EXPECT_TRUE(rig.LogHas(ending.logLine)) << rig.plugin->Stderr();
-        EXPECT_FALSE(rig.LogHas("\nFORGED") || rig.LogHas("\x1b")) << rig.plugin->Stderr();
+        EXPECT_FALSE(rig.LogHas("\nFORGED") || rig.LogHas("\x1b") || rig.LogHas("\xc2\x85"))
+            << rig.plugin->Stderr();
     }
 }
 

@@ -7,8 +7,8 @@
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ESDMessages.h"
 #include "Common/Logger.h"
-#include "platform/ProcessPlatform.h"
 #include "CorvaneConfig.h"
+#include "platform/ProcessPlatform.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,
@@ -179,7 +179,7 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
                                   websocketpp::connection_hdl connectionHandle) {
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_ec().message() : "";
-    Logger::Log("Failed with reason: %s\n", reason.c_str());
+    Logger::LogText("Failed with reason: ", reason);
     if (connection) {
         // Windows leaves a pending read waiting after the library's shutdown, which would keep
         // the loop running for a host that never answers; closing the socket ends it.
@@ -193,7 +193,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
                                    websocketpp::connection_hdl connectionHandle) {
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_remote_close_reason() : "";
-    Logger::Log("Close with reason: %s\n", reason.c_str());
+    Logger::LogText("Close with reason: ", reason);
     StopWatchingSignals();
 }
 
@@ -203,7 +203,7 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         return;
     }
     const std::string& text = message->get_payload();
-    Logger::Log("OnMessage: %s\n", Logger::Instance().Private(text));
+    Logger::LogText("OnMessage: ", Logger::Instance().Private(text));
     try {
         ESDEventDispatcher::Dispatch(text, *mPlugin);
     } catch (...) {

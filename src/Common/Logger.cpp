@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/SystemLog.h"
+#include "Common/LogEscaping.h"
 #include "CorvaneConfig.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -18,42 +19,6 @@ constexpr std::size_t kWritePiece = std::size_t{64} * 1024;
 constexpr const char* kPrivateText = "<private>";
 constexpr const char* kTruncatedMark = " [truncated]";
 
-bool IsControl(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    return value < 0x20 || value == 0x7f;
-}
-
-/// The length of `text` once its control bytes are escaped: "\n", "\r", "\t" or "\xHH".
-std::size_t EscapedSize(std::string_view text) {
-    std::size_t size = text.size();
-    for (const char byte : text) {
-        if (IsControl(byte)) {
-            size += (byte == '\n' || byte == '\r' || byte == '\t') ? 1 : 3;
-        }
-    }
-    return size;
-}
-
-/// Appends `text` to `out` with its control bytes escaped.
-void AppendEscaped(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const char byte : text) {
-        if (!IsControl(byte)) {
-            out.push_back(byte);
-        } else if (byte == '\n') {
-            out.append("\\n");
-        } else if (byte == '\r') {
-            out.append("\\r");
-        } else if (byte == '\t') {
-            out.append("\\t");
-        } else {
-            const auto value = static_cast<unsigned char>(byte);
-            out.append("\\x");
-            out.push_back(kHex[value >> 4]);
-            out.push_back(kHex[value & 0xf]);
-        }
-    }
-}
 }  // namespace
 
 Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPrivate,
@@ -109,8 +74,12 @@ void Logger::Log(const char* format, ...) {
     Instance().Write(large);
 }
 
-const char* Logger::Private(const std::string& text) const {
-    return mShowPrivate ? text.c_str() : kPrivateText;
+void Logger::LogText(std::string_view lead, std::string_view text) {
+    Instance().Write(lead, text);
+}
+
+std::string_view Logger::Private(const std::string& text) const {
+    return mShowPrivate ? std::string_view(text) : std::string_view(kPrivateText);
 }
 
 void Logger::Write(std::string_view line) {
@@ -119,12 +88,17 @@ void Logger::Write(std::string_view line) {
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
     }
+    Write(line, std::string_view());
+}
+
+void Logger::Write(std::string_view lead, std::string_view text) {
     std::string_view mark;
-    if (line.size() > corvane::kLogLineLimit) {
-        line = line.substr(0, corvane::kLogLineLimit);
+    if (lead.size() + text.size() > corvane::kLogLineLimit) {
+        lead = lead.substr(0, corvane::kLogLineLimit);
+        text = text.substr(0, corvane::kLogLineLimit - lead.size());
         mark = kTruncatedMark;
     }
-    const std::size_t escapedSize = EscapedSize(line);
+    const std::size_t escapedSize = LogEscaping::Size(lead) + LogEscaping::Size(text);
     const std::size_t size = escapedSize + mark.size() + 1;
     bool wake = false;
     {
@@ -138,10 +112,11 @@ void Logger::Write(std::string_view line) {
         const std::size_t half = mQueueLimit / 2;
         wake =
             (mQueue.empty() && !mWriting) || (mQueue.size() < half && mQueue.size() + size >= half);
-        if (escapedSize == line.size()) {
-            mQueue.append(line);
+        if (escapedSize == lead.size() + text.size()) {
+            mQueue.append(lead).append(text);
         } else {
-            AppendEscaped(mQueue, line);
+            LogEscaping::Append(mQueue, lead);
+            LogEscaping::Append(mQueue, text);
         }
         mQueue.append(mark);
         mQueue.push_back('\n');
