@@ -7,8 +7,8 @@
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ESDMessages.h"
 #include "Common/Logger.h"
+#include "Common/TerminationWatch.h"
 #include "CorvaneConfig.h"
-#include "platform/ProcessPlatform.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,
@@ -47,7 +47,8 @@ void ESDConnectionManager::Run() {
             return;
         }
         mConnectionHandle = connection->get_handle();
-        WatchTerminationSignals();
+        mTerminationWatch = std::make_unique<TerminationWatch>(mWebsocket.get_io_service(),
+                                                               [this] { OnTerminationSignal(); });
         mLoopOpen = true;
         if (mOnSocketError) {
             StartSocketWatch();
@@ -59,27 +60,18 @@ void ESDConnectionManager::Run() {
     }
 }
 
-void ESDConnectionManager::WatchTerminationSignals() {
-    // The signals are turned into an event of the loop: nothing runs inside a signal handler.
-    mSignals = std::make_unique<asio::signal_set>(mWebsocket.get_io_service());
-    for (const int signal : ProcessPlatform::TerminationSignals()) {
-        mSignals->add(signal);
+void ESDConnectionManager::OnTerminationSignal() {
+    websocketpp::lib::error_code closeError;
+    mWebsocket.close(mConnectionHandle, websocketpp::close::status::going_away, "", closeError);
+    if (closeError) {
+        mWebsocket.stop();  // still connecting: there is no one to say goodbye to
     }
-    mSignals->async_wait([this](const asio::error_code& error, int) {
-        if (error) {
-            return;  // cancelled: the connection has ended
-        }
-        websocketpp::lib::error_code closeError;
-        mWebsocket.close(mConnectionHandle, websocketpp::close::status::going_away, "", closeError);
-        if (closeError) {
-            mWebsocket.stop();  // still connecting: there is no one to say goodbye to
-        }
-    });
 }
 
 void ESDConnectionManager::StopWatchingSignals() {
-    asio::error_code ignored;
-    mSignals->cancel(ignored);  // its wait would keep the loop running
+    if (mTerminationWatch) {
+        mTerminationWatch->Stop();  // its wait would keep the loop running
+    }
     mLoopOpen = false;
     StopSocketWatch();
 }
