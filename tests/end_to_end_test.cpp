@@ -81,6 +81,10 @@ TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
     EXPECT_EQ(companion.Receive(kWait), KeyDatagram::Of("visible", "keyDown"));
     EXPECT_TRUE(plugin->WaitForStderr("OnMessage: " + Key("keyDown", "visible") + "\n", kWait))
         << plugin->Stderr();
+    // A message text is written whole: a NUL does not end it, a C1 control is escaped.
+    host.Send(std::string("junk\0tail\xc2\x85", 11));
+    EXPECT_TRUE(plugin->WaitForStderr("OnMessage: junk\\x00tail\\xc2\\x85\n", kWait))
+        << plugin->Stderr();
     host.Close(websocketpp::close::status::normal, "");
     EXPECT_EQ(plugin->WaitForExit(kWait), 0);
     EXPECT_NE(plugin->Stderr().find("Close with reason: \n"), std::string::npos);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,12 @@ TEST(FaultTest, HostEndsTheConnection) {
              host.Close(close_status::normal, "bye\nFORGED: injected\x1b[31m");
          },
          true, "Close with reason: bye\\nFORGED: injected\\x1b[31m\n"},
+        {"close with a reason holding a NUL",
+         [](HostServer& host) { host.Close(close_status::normal, std::string("pre\0post", 8)); },
+         true, "Close with reason: pre\\x00post\n"},
+        {"close with a reason holding a C1 control",
+         [](HostServer& host) { host.Close(close_status::normal, "next\xc2\x85line"); }, true,
+         "Close with reason: next\\xc2\\x85line\n"},
         {"close without a reason", [](HostServer& host) { host.Close(close_status::normal, ""); },
          true, "Close with reason: \n"},
         {"close with an error code",
@@ -176,7 +183,8 @@ TEST(FaultTest, HostEndsTheConnection) {
         }
         rig.ExpectCleanExit();
         EXPECT_TRUE(rig.LogHas(ending.logLine)) << rig.plugin->Stderr();
-        EXPECT_FALSE(rig.LogHas("\nFORGED") || rig.LogHas("\x1b")) << rig.plugin->Stderr();
+        EXPECT_FALSE(rig.LogHas("\nFORGED") || rig.LogHas("\x1b") || rig.LogHas("\xc2\x85"))
+            << rig.plugin->Stderr();
     }
 }
 
@@ -291,6 +299,70 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
         EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
         EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::going_away);
         rig.ExpectCleanExit();
+    }
+}
+
+/// Starts the plugin with SIGTERM blocked from before its exec and sends it at once: the signal
+/// waits for the plugin's first instruction, however long the system takes to load it.
+std::unique_ptr<ChildProcess> LaunchWithSignalWaiting(const HostServer& host) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &term, &previous);  // the child inherits this thread's mask
+    auto plugin = LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "PLUGIN-UUID"));
+    plugin->Signal(SIGTERM);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return plugin;
+}
+
+// A SIGTERM ends the plugin with status 0 whenever it comes: before its event loop watches for
+// it as well as after. The early moments are narrow, so each is tried a few times.
+TEST(FaultTest, TerminationSignalAtAnyMomentExitsZero) {
+    if (LaunchedThroughAnotherProgram()) {
+        GTEST_SKIP() << "Windows has no SIGTERM; through Wine the signal reaches Wine first";
+    }
+    constexpr int kTries = 5;
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<ChildProcess>(HostServer&)> launchAndSignal;
+        bool connected;  // the plugin has registered: it must close as going away
+    } moments[] = {
+        {"at its first instruction", LaunchWithSignalWaiting, false},
+        {"at its first line, before the connection exists",
+         [](HostServer& host) {
+             auto plugin =
+                 LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "PLUGIN-UUID"));
+             EXPECT_TRUE(plugin->WaitForStdout("UDP Client created.\n", kWait));
+             plugin->Signal(SIGTERM);
+             return plugin;
+         },
+         false},
+        {"once registered",
+         [](HostServer& host) {
+             auto plugin =
+                 LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "PLUGIN-UUID"));
+             EXPECT_EQ(host.NextMessage(kWait), kRegistration) << plugin->Stderr();
+             plugin->Signal(SIGTERM);
+             return plugin;
+         },
+         true},
+    };
+    for (const auto& moment : moments) {
+        for (int attempt = 1; attempt <= kTries; ++attempt) {
+            SCOPED_TRACE(std::string(moment.name) + ", attempt " + std::to_string(attempt));
+            HostServer host;
+            auto plugin = moment.launchAndSignal(host);
+            const std::optional<int> status = plugin->WaitForExit(kWait);
+            EXPECT_EQ(status, 0) << plugin->Stderr();
+            if (moment.connected) {
+                EXPECT_TRUE(host.WaitForDisconnect(kWait));
+                EXPECT_EQ(host.RemoteCloseCode(), close_status::going_away);
+            }
+            if (status != 0) {
+                break;  // one failure tells it all; the next tries would only wait as long
+            }
+        }
     }
 }
 

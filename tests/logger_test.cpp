@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "Common/Logger.h"
-#include "platform/SystemLog.h"
 #include "CorvaneConfig.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -73,6 +73,29 @@ TEST(Logger, LineBreaksAndControlBytesInsideALineAreEscaped) {
         {std::string("nul\0in\x7f\x01", 8), "nul\\x00in\\x7f\\x01\n"},
         {"two line ends\n\n", "two line ends\\n\n"},
         {"\xc3\xbc UTF-8 and \\n as text stay", "\xc3\xbc UTF-8 and \\n as text stay\n"},
+        {std::string("\0", 1), "\\x00\n"},
+        {std::string("pre\0post", 8), "pre\\x00post\n"},
+        // C1 controls (U+0080..U+009F) are escaped byte by byte; their neighbours are not.
+        {"a\xc2\x85z", "a\\xc2\\x85z\n"},
+        {"\xc2\x80\xc2\x9b[31m", "\\xc2\\x80\\xc2\\x9b[31m\n"},
+        {"\xc2\x9f\xc2\xa0\xc2\xbf", "\\xc2\\x9f\xc2\xa0\xc2\xbf\n"},
+        {"\xe2\x82\xac \xef\xbf\xbf \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+         "\xe2\x82\xac \xef\xbf\xbf \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\n"},
+        // Bytes that are not UTF-8: each one escaped on its own, the text around kept.
+        {"a\xff"
+         "b\xfe",
+         "a\\xffb\\xfe\n"},
+        {"\x80lone", "\\x80lone\n"},
+        {"\xc0\xaf \xc1\xbf", "\\xc0\\xaf \\xc1\\xbf\n"},                    // overlong
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf\n"},                               // overlong
+        {"\xf0\x80\x80\xaf", "\\xf0\\x80\\x80\\xaf\n"},                      // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80\n"},                               // surrogate
+        {"\xf4\x90\x80\x80 \xf5\x80", "\\xf4\\x90\\x80\\x80 \\xf5\\x80\n"},  // > U+10FFFF
+        // Sequences cut short, in the middle and at the end.
+        {"\xe2\x82z", "\\xe2\\x82z\n"},
+        {"\xf0\x9f\x98", "\\xf0\\x9f\\x98\n"},
+        {"\xc3", "\\xc3\n"},
+        {"\xf0\x9f\x98\xe2\x82\xac", "\\xf0\\x9f\\x98\xe2\x82\xac\n"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.shown);
@@ -84,9 +107,31 @@ TEST(Logger, LineBreaksAndControlBytesInsideALineAreEscaped) {
     }
 }
 
+// A text from outside is taken by its length: a NUL or a line end inside or at its end is
+// shown, not taken for the end of the text or of the line.
+TEST(Logger, TextFromOutsideIsWrittenWhole) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {std::string("pre\0post", 8), "Close with reason: pre\\x00post\n"},
+        {std::string("\0\0", 2), "Close with reason: \\x00\\x00\n"},
+        {"bye\n", "Close with reason: bye\\n\n"},
+        {"", "Close with reason: \n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.shown);
+        LogPipe pipe;
+        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+        logger.Write("Close with reason: ", test.text);
+        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+        EXPECT_EQ(pipe.ReadAll(), test.shown);
+    }
+}
+
 TEST(Logger, PrivateTextOnlyWhenAllowed) {
-    const std::string text = R"({"settings":{"token":"secret"}})";
-    EXPECT_STREQ(Logger(-1, nullptr, false, 1024).Private(text), "<private>");
+    const std::string text = std::string("{\"settings\":{\"token\":\"se\0cret\"}}", 32);
+    EXPECT_EQ(Logger(-1, nullptr, false, 1024).Private(text), "<private>");
     EXPECT_EQ(Logger(-1, nullptr, true, 1024).Private(text), text);
 }
 

@@ -7,7 +7,7 @@
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ESDMessages.h"
 #include "Common/Logger.h"
-#include "platform/ProcessPlatform.h"
+#include "Common/TerminationWatch.h"
 #include "CorvaneConfig.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
@@ -47,7 +47,8 @@ void ESDConnectionManager::Run() {
             return;
         }
         mConnectionHandle = connection->get_handle();
-        WatchTerminationSignals();
+        mTerminationWatch = std::make_unique<TerminationWatch>(mWebsocket.get_io_service(),
+                                                               [this] { OnTerminationSignal(); });
         mLoopOpen = true;
         if (mOnSocketError) {
             StartSocketWatch();
@@ -59,27 +60,18 @@ void ESDConnectionManager::Run() {
     }
 }
 
-void ESDConnectionManager::WatchTerminationSignals() {
-    // The signals are turned into an event of the loop: nothing runs inside a signal handler.
-    mSignals = std::make_unique<asio::signal_set>(mWebsocket.get_io_service());
-    for (const int signal : ProcessPlatform::TerminationSignals()) {
-        mSignals->add(signal);
+void ESDConnectionManager::OnTerminationSignal() {
+    websocketpp::lib::error_code closeError;
+    mWebsocket.close(mConnectionHandle, websocketpp::close::status::going_away, "", closeError);
+    if (closeError) {
+        mWebsocket.stop();  // still connecting: there is no one to say goodbye to
     }
-    mSignals->async_wait([this](const asio::error_code& error, int) {
-        if (error) {
-            return;  // cancelled: the connection has ended
-        }
-        websocketpp::lib::error_code closeError;
-        mWebsocket.close(mConnectionHandle, websocketpp::close::status::going_away, "", closeError);
-        if (closeError) {
-            mWebsocket.stop();  // still connecting: there is no one to say goodbye to
-        }
-    });
 }
 
 void ESDConnectionManager::StopWatchingSignals() {
-    asio::error_code ignored;
-    mSignals->cancel(ignored);  // its wait would keep the loop running
+    if (mTerminationWatch) {
+        mTerminationWatch->Stop();  // its wait would keep the loop running
+    }
     mLoopOpen = false;
     StopSocketWatch();
 }
@@ -179,7 +171,7 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
                                   websocketpp::connection_hdl connectionHandle) {
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_ec().message() : "";
-    Logger::Log("Failed with reason: %s\n", reason.c_str());
+    Logger::LogText("Failed with reason: ", reason);
     if (connection) {
         // Windows leaves a pending read waiting after the library's shutdown, which would keep
         // the loop running for a host that never answers; closing the socket ends it.
@@ -193,7 +185,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
                                    websocketpp::connection_hdl connectionHandle) {
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_remote_close_reason() : "";
-    Logger::Log("Close with reason: %s\n", reason.c_str());
+    Logger::LogText("Close with reason: ", reason);
     StopWatchingSignals();
 }
 
@@ -203,7 +195,7 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         return;
     }
     const std::string& text = message->get_payload();
-    Logger::Log("OnMessage: %s\n", Logger::Instance().Private(text));
+    Logger::LogText("OnMessage: ", Logger::Instance().Private(text));
     try {
         ESDEventDispatcher::Dispatch(text, *mPlugin);
     } catch (...) {

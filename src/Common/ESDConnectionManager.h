@@ -13,6 +13,7 @@
 #include "SocketHandle.h"
 
 class ESDBasePlugin;
+class TerminationWatch;
 
 /// The plugin's one link to the host: connects, registers, and hands every event to the plugin.
 class ESDConnectionManager {
@@ -75,13 +76,16 @@ private:
     websocketpp::connection_hdl mConnectionHandle;
     WebsocketClient mWebsocket;
     ESDBasePlugin* mPlugin;
-    std::unique_ptr<asio::signal_set> mSignals;
+    // Kept once the connection has ended: while it exists its handlers stay installed, so that a
+    // signal during the process's exit cannot take its default action.
+    std::unique_ptr<TerminationWatch> mTerminationWatch;
     bool mLoopOpen = false;
     SocketHandle mWatchedDescriptor = kNoSocket;
     std::function<void()> mOnSocketError;
     std::unique_ptr<asio::ip::udp::socket> mSocketWatch;
 
-    void WatchTerminationSignals();
+    /// Closes the connection as going away, or ends the loop while still connecting.
+    void OnTerminationSignal();
     /// Ends the waits of our own that would keep the event loop running.
     void StopWatchingSignals();
     void StartSocketWatch();

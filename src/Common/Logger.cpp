@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Common/ControlBytes.h"
-#include "platform/SystemLog.h"
+#include "Common/LogEscaping.h"
 #include "CorvaneConfig.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -74,8 +74,12 @@ void Logger::Log(const char* format, ...) {
     Instance().Write(large);
 }
 
-const char* Logger::Private(const std::string& text) const {
-    return mShowPrivate ? text.c_str() : kPrivateText;
+void Logger::LogText(std::string_view lead, std::string_view text) {
+    Instance().Write(lead, text);
+}
+
+std::string_view Logger::Private(const std::string& text) const {
+    return mShowPrivate ? std::string_view(text) : std::string_view(kPrivateText);
 }
 
 void Logger::Write(std::string_view line) {
@@ -84,12 +88,17 @@ void Logger::Write(std::string_view line) {
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
     }
+    Write(line, std::string_view());
+}
+
+void Logger::Write(std::string_view lead, std::string_view text) {
     std::string_view mark;
-    if (line.size() > corvane::kLogLineLimit) {
-        line = line.substr(0, corvane::kLogLineLimit);
+    if (lead.size() + text.size() > corvane::kLogLineLimit) {
+        lead = lead.substr(0, corvane::kLogLineLimit);
+        text = text.substr(0, corvane::kLogLineLimit - lead.size());
         mark = kTruncatedMark;
     }
-    const std::size_t escapedSize = ControlBytes::EscapedSize(line);
+    const std::size_t escapedSize = LogEscaping::Size(lead) + LogEscaping::Size(text);
     const std::size_t size = escapedSize + mark.size() + 1;
     bool wake = false;
     {
@@ -103,10 +112,11 @@ void Logger::Write(std::string_view line) {
         const std::size_t half = mQueueLimit / 2;
         wake =
             (mQueue.empty() && !mWriting) || (mQueue.size() < half && mQueue.size() + size >= half);
-        if (escapedSize == line.size()) {
-            mQueue.append(line);
+        if (escapedSize == lead.size() + text.size()) {
+            mQueue.append(lead).append(text);
         } else {
-            ControlBytes::AppendEscaped(mQueue, line);
+            LogEscaping::Append(mQueue, lead);
+            LogEscaping::Append(mQueue, text);
         }
         mQueue.append(mark);
         mQueue.push_back('\n');

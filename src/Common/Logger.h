@@ -37,12 +37,20 @@ public:
     /// printf-style line through the process-wide logger.
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    /// `text` itself when private data may be logged, "<private>" otherwise.
-    const char* Private(const std::string& text) const;
+    /// One line of `lead` followed by `text` from outside, both taken whole by their length: a
+    /// NUL or a line end in `text` is written escaped like any other (see Write).
+    static void LogText(std::string_view lead, std::string_view text);
 
-    /// Queues one line; the line end is added when the text has none. Every other line break
-    /// and control byte in it is written escaped ("\n", "\x1b", ...), so one call is one line.
+    /// `text` itself when private data may be logged, "<private>" otherwise.
+    std::string_view Private(const std::string& text) const;
+
+    /// Queues one line; the line end is added when the text has none. Every other line break,
+    /// control character and byte that is not UTF-8 in it is written escaped as LogEscaping
+    /// says ("\n", "\x1b", "\xc2\x85", ...), so one call is one line.
     void Write(std::string_view line);
+
+    /// Queues one line of `lead` and `text`, escaped as above, with nothing taken off.
+    void Write(std::string_view lead, std::string_view text);
 
     /// Waits until every queued line has been written, for as long as the writer gets on:
     /// gives up (false) once it has written nothing for `stallLimit`.

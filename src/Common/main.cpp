@@ -7,9 +7,9 @@
 #include "Common/ESDLocalizer.h"
 #include "Common/LaunchArguments.h"
 #include "Common/Logger.h"
-#include "platform/ProcessPlatform.h"
 #include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
+#include "platform/ProcessPlatform.h"
 
 namespace {
 
@@ -43,6 +43,9 @@ int RunPlugin(int argc, const char* argv[]) {
 }  // namespace
 
 int main(int argc, const char* argv[]) {
+    // First of all: a request to end that comes before the event loop watches for it must wait
+    // for the loop, not kill the process.
+    ProcessPlatform::HoldTerminationSignals();
     ProcessPlatform::Prepare();
     int status = 1;
     try {

@@ -20,4 +20,12 @@ public:
 
     /// The signals that ask the plugin to end; it closes its connection as going away.
     static std::vector<int> TerminationSignals();
+
+    /// From now on a termination signal waits, instead of ending the process at once, until the
+    /// event loop takes the signals over (ReleaseTerminationSignals). The first call of main.
+    static void HoldTerminationSignals();
+
+    /// Hands the termination signals to the handlers installed since; true when one came while
+    /// they were held, which the caller then acts on in their stead.
+    static bool ReleaseTerminationSignals();
 };

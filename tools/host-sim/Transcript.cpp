@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "Common/ControlBytes.h"
+#include "Common/LogEscaping.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ std::string Transcript::Format(std::chrono::steady_clock::duration elapsed, cons
     std::size_t start = 0;
     for (std::size_t end = rest.find('\n'); end != std::string_view::npos;
          end = rest.find('\n', start)) {
-        ControlBytes::AppendEscaped(entry, rest.substr(start, end - start));
+        LogEscaping::Append(entry, rest.substr(start, end - start));
         entry += "\n" + indent;
         start = end + 1;
     }
-    ControlBytes::AppendEscaped(entry, rest.substr(start));
+    LogEscaping::Append(entry, rest.substr(start));
     return entry + "\n";
 }

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "CheckedScript.h"
-#include "Common/ControlBytes.h"
+#include "Common/LogEscaping.h"
 #include "HostSimulator.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
@@ -23,7 +23,7 @@ constexpr int kUsageError = 2;
 /// `text` with its control bytes escaped, for the terminal.
 std::string Shown(const std::string& text) {
     std::string shown;
-    ControlBytes::AppendEscaped(shown, text);
+    LogEscaping::Append(shown, text);
     return shown;
 }
 

@@ -1,9 +1,23 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "platform/ProcessPlatform.h"
+
+namespace {
+
+sigset_t TerminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : ProcessPlatform::TerminationSignals()) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+}  // namespace
 
 void ProcessPlatform::Prepare() {
     // A host may start us with standard output or error closed: the next socket would then take
@@ -25,4 +39,32 @@ std::vector<std::string> ProcessPlatform::Arguments(int argc, const char* const 
 
 std::vector<int> ProcessPlatform::TerminationSignals() {
     return {SIGTERM, SIGINT};
+}
+
+void ProcessPlatform::HoldTerminationSignals() {
+    // Blocked, the signals stay pending instead of taking their default action; every thread
+    // started from here inherits the block, so only the loop's thread takes them later.
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool ProcessPlatform::ReleaseTerminationSignals() {
+    const sigset_t set = TerminationSet();
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    bool came = false;
+    for (const int signal : TerminationSignals()) {
+        if (sigismember(&pending, signal) == 1) {
+            // Taken here, so that it is acted on once, by the caller, like on every platform.
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, signal);
+            int taken = 0;
+            sigwait(&one, &taken);
+            came = true;
+        }
+    }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return came;
 }

@@ -4,11 +4,25 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
-#include "platform/ProcessPlatform.h"
 #include "WideText.h"
+#include "platform/ProcessPlatform.h"
+
+namespace {
+
+/// A termination signal that came while they were held; 0 when none did.
+std::atomic<int> gHeldSignal{0};
+
+extern "C" void NoteHeldSignal(int signal) {
+    gHeldSignal = signal;
+    // The C runtime resets the handler before it calls it: the next one must be held too.
+    std::signal(signal, NoteHeldSignal);
+}
+
+}  // namespace
 
 void ProcessPlatform::Prepare() {
     // A host may start us without standard handles: the logger's writes to descriptor 2 then
@@ -53,4 +67,16 @@ std::vector<std::string> ProcessPlatform::Arguments(int argc, const char* const 
 std::vector<int> ProcessPlatform::TerminationSignals() {
     // The C runtime turns Ctrl+C into SIGINT and Ctrl+Break into SIGBREAK.
     return {SIGINT, SIGBREAK};
+}
+
+void ProcessPlatform::HoldTerminationSignals() {
+    // Windows has no signal mask: a handler that only takes note holds the signal instead.
+    for (const int signal : TerminationSignals()) {
+        std::signal(signal, NoteHeldSignal);
+    }
+}
+
+bool ProcessPlatform::ReleaseTerminationSignals() {
+    // The loop's handlers have replaced ours by now; what ours noted is the caller's to act on.
+    return gHeldSignal.exchange(0) != 0;
 }
