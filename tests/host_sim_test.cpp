@@ -305,7 +305,7 @@ TEST(Transcript, ControlBytesAreShownEscapedAndLineFeedsStayLines) {
     EXPECT_EQ(Transcript::Format(milliseconds(0), Transcript::kScript,
                                  "close \x1b[31mred\r\t\x7f\x01\nnext \x9b ok"),
               "   0.000s  script               close \\x1b[31mred\\r\\t\\x7f\\x01\n"
-              "                                next \x9b ok\n");
+              "                                next \\x9b ok\n");
 }
 
 }  // namespace
