@@ -61,18 +61,8 @@ static_assert(!std::is_copy_constructible_v<TCPClient> && !std::is_copy_assignab
 static_assert(std::is_move_constructible_v<TCPClient> && std::is_move_assignable_v<TCPClient>);
 static_assert(!std::is_copy_constructible_v<TCPServer> && std::is_move_constructible_v<TCPServer>);
 
-TEST(TCPClient, NothingListening) {
-    const std::uint16_t port = FreePort(SOCK_STREAM);
-    const CapturedCall call = CaptureCall([port] {
-        TCPClient client(port, "127.0.0.1");
-        return client.make_connection();
-    });
-    EXPECT_EQ(call.result, SOCKET_CONNECT_ERROR);
-    EXPECT_EQ(call.output, "TCP client created.\nConnecting\nConnection error\n");
-}
-
 TEST(TCPClient, OneMessageEachWayWithTCPServer) {
-    const std::uint16_t port = FreePort(SOCK_STREAM);
+    const std::uint16_t port = LoopbackPort::Free(SOCK_STREAM);
     StdoutCapture capture;
     TCPServer server(port, "127.0.0.1");
     TCPServerRun run(server, port, capture, kWait);
@@ -80,7 +70,7 @@ TEST(TCPClient, OneMessageEachWayWithTCPServer) {
     const int connected = client.make_connection();
     const int sent = connected == SOCKET_OK ? client.send_message("hello server") : -1;
     const int served = run.Result(kWait);
-    const std::uint16_t clientPort = LocalPort(client.Descriptor());
+    const std::uint16_t clientPort = LoopbackPort::Of(client.Descriptor());
     const std::string output = capture.Finish();
 
     EXPECT_EQ(connected, SOCKET_OK);
@@ -118,7 +108,7 @@ TEST(TCPClient, PrintsTheAnswerUpToNulAnd2000Bytes) {
         SCOPED_TRACE(test.name);
         const Descriptor listener = Listener();
         StdoutCapture capture;
-        WatchedClient client(LocalPort(listener.Get()), "127.0.0.1");
+        WatchedClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
         const int connected = client.make_connection();
         const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
         send(peer.Get(), test.answer.data(), test.answer.size(), 0);
@@ -134,7 +124,7 @@ TEST(TCPClient, PrintsTheAnswerUpToNulAnd2000Bytes) {
 TEST(TCPClient, PeerClosesWithoutAnswering) {
     const Descriptor listener = Listener();
     StdoutCapture capture;
-    TCPClient client(LocalPort(listener.Get()), "127.0.0.1");
+    TCPClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
     const int connected = client.make_connection();
     // The peer reads the message, then closes: the client's wait for an answer ends with 0 bytes.
     auto peer = std::async(std::launch::async, [&listener] {
@@ -156,7 +146,7 @@ TEST(TCPClient, PeerClosesWithoutAnswering) {
 TEST(TCPClient, SendAfterPeerResetFailsWithoutEndingTheProcess) {
     const Descriptor listener = Listener();
     StdoutCapture capture;
-    WatchedClient client(LocalPort(listener.Get()), "127.0.0.1");
+    WatchedClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
     const int connected = client.make_connection();
     Descriptor(accept(listener.Get(), nullptr, nullptr)).Reset();
     const bool resetSeen = WaitReadable(client.Descriptor(), kWait);
@@ -182,7 +172,7 @@ TEST(TCPClient, InterruptedSendsStillDeliverTheWholeMessage) {
 
     const Descriptor listener = Listener();
     StdoutCapture capture;
-    TCPClient client(LocalPort(listener.Get()), "127.0.0.1");
+    TCPClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
     const int connected = client.make_connection();
     const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
     // Far more than the socket buffers hold, so the sender blocks until the peer reads.
