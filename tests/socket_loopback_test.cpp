@@ -10,6 +10,7 @@
 #include "LoopbackPort.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
+#include "UDPClient.h"
 #include "UDPServer.h"
 #include "platform/SocketPlatform.h"
 #include "support/CoutCapture.h"
@@ -110,6 +111,18 @@ TEST(SocketLoopback, EachClassFailsItsFirstStepOnAPortItCannotUse) {
         EXPECT_EQ(entry.step(port), entry.status);
         EXPECT_EQ(capture.Text(), entry.output);
     }
+}
+
+// Checked before anything reaches the system, so the error must be set where this platform's
+// socket calls keep theirs (Winsock's own error number on Windows, not errno).
+TEST(SocketLoopback, UDPClientSendsNothingToAnAddressThatIsNotDottedIPv4) {
+    CoutCapture capture;
+    UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "localhost");
+    EXPECT_EQ(client.send_message("x"), -1);
+    EXPECT_TRUE(SocketPlatform::IsNoDestination(SocketPlatform::LastError()))
+        << SocketPlatform::LastError();
+    EXPECT_EQ(capture.Text(),
+              "UDP Client created.\nSend failed\nNot a dotted IPv4 address: \"localhost\"\n");
 }
 
 }  // namespace
