@@ -14,6 +14,7 @@
 #include "TCPClient.h"
 #include "TCPServer.h"
 #include "support/Loopback.h"
+#include "support/ReceivedText.h"
 #include "support/StdoutCapture.h"
 #include "support/TCPServerRun.h"
 
@@ -95,23 +96,14 @@ TEST(TCPClient, OneMessageEachWayWithTCPServer) {
 // The answer is in the socket before the client asks; what is printed of it is cut at the
 // first NUL and at 2000 bytes.
 TEST(TCPClient, PrintsTheAnswerUpToNulAnd2000Bytes) {
-    const struct {
-        const char* name;
-        std::string answer;
-        std::string printed;
-    } cases[] = {
-        {"plain", "pong", "pong"},
-        {"NUL inside", std::string("ok\0rest", 7), "ok"},
-        {"longer than 2000", std::string(2000, 'a') + "bcd", std::string(2000, 'a')},
-    };
-    for (const auto& test : cases) {
+    for (const ReceivedTextCase& test : ReceivedTextCases(2000)) {
         SCOPED_TRACE(test.name);
         const Descriptor listener = Listener();
         StdoutCapture capture;
         WatchedClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
         const int connected = client.make_connection();
         const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
-        send(peer.Get(), test.answer.data(), test.answer.size(), 0);
+        send(peer.Get(), test.sent.data(), test.sent.size(), 0);
         WaitReadable(client.Descriptor(), kWait);
         const int status = client.send_message("ping");
         const std::string output = capture.Finish();

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "DatagramReceiver.h"
 #include "UDPServer.h"
 #include "support/Loopback.h"
+#include "support/ReceivedText.h"
 #include "support/StdoutCapture.h"
 
 namespace {
@@ -60,22 +62,11 @@ protected:
 };
 
 TEST_F(Listening, PrintsEachDatagramUpToNulAnd512Bytes) {
-    const struct {
-        const char* name;
-        std::string datagram;
-        std::string printed;
-    } cases[] = {
-        {"plain", "hello", "hello"},
-        {"longer than 512, the rest dropped", std::string(512, 'a') + "tail",
-         std::string(512, 'a')},
-        {"empty", "", ""},
-        {"NUL inside", std::string("abc\0def", 7), "abc"},
-        {"NUL first", std::string("\0abc", 4), ""},
-        {"exactly 512", std::string(511, 'b') + "c", std::string(511, 'b') + "c"},
-    };
+    std::vector<ReceivedTextCase> cases = ReceivedTextCases(512);
+    cases.push_back({"empty", "", ""});
     std::string expected = kListening;
     for (const auto& test : cases) {
-        SendDatagram(sender, port, test.datagram);
+        SendDatagram(sender, port, test.sent);
         expected += SenderLine(sender) + test.printed + "\n";
     }
     EXPECT_TRUE(server.WaitForStdout(expected, kWait));
