@@ -1,11 +1,11 @@
 #include "Socket.h"
 
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
 
+#include "Common/RetryInterrupted.h"
 #include "platform/SocketPlatform.h"
 
 Socket::Socket(SocketType type) {
@@ -63,11 +63,9 @@ bool Socket::address_usable(const std::string& errorLine) const {
 bool Socket::send_all(SocketHandle connection, const char* data, std::size_t size) {
     const int flags = SocketPlatform::SendFlags();
     while (size > 0) {
-        const ssize_t sent = ::send(connection, data, size, flags);
+        const ssize_t sent = RetryInterrupted([&] { return ::send(connection, data, size, flags); },
+                                              SocketPlatform::Interrupted);
         if (sent < 0) {
-            if (SocketPlatform::LastError() == EINTR) {
-                continue;
-            }
             return false;
         }
         data += sent;

@@ -1,7 +1,6 @@
 #include "TCPClient.h"
 
-#include <cerrno>
-
+#include "Common/RetryInterrupted.h"
 #include "CorvaneConfig.h"
 #include "platform/SocketPlatform.h"
 
@@ -31,11 +30,9 @@ int TCPClient::send_message(const std::string& message) {
     }
     print_line("Data sent");
     char reply[corvane::kStreamReplyBufferSize];
-    ssize_t count = -1;
-    do {
-        count = ::recv(descriptor, reply, sizeof(reply), 0);
-    } while (count == -1 &&
-             SocketPlatform::LastError() == EINTR);  // a signal is no failure of the peer
+    // A signal is no failure of the peer.
+    const ssize_t count = RetryInterrupted(
+        [&] { return ::recv(descriptor, reply, sizeof(reply), 0); }, SocketPlatform::Interrupted);
     if (count == -1) {
         print_line("Receive Failed");
         return SOCKET_RECEIVE_ERROR;

@@ -1,6 +1,5 @@
 #include "UDPClient.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "platform/SocketPlatform.h"
@@ -19,7 +18,7 @@ UDPClient::UDPClient(std::uint16_t port, const std::string& address) : Socket(DA
 
 ssize_t UDPClient::send_message(const std::string& message) {
     if (!address_usable("Send failed")) {
-        errno = EDESTADDRREQ;
+        SocketPlatform::SetNoDestination();
         return -1;
     }
     // Some systems refuse a destination on a connected socket.

@@ -13,7 +13,8 @@ public:
     UDPClient(std::uint16_t port, const std::string& address);
 
     /// Sends `message` as one datagram; returns send's result. An address that was not dotted
-    /// IPv4 sends nothing: -1 with errno EDESTADDRREQ.
+    /// IPv4 sends nothing: -1, with SocketPlatform::LastError() telling no destination
+    /// (EDESTADDRREQ).
     ssize_t send_message(const std::string& message);
 
     /// True once after a send found the refusal of an earlier datagram waiting.

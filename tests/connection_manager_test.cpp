@@ -101,7 +101,7 @@ TEST_F(ConnectionManagerTest, BothEndsSendWithoutNagleDelay) {
 
 TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionEnds) {
     ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &plugin);
-    UDPClient toNobody(FreePort(SOCK_DGRAM), "127.0.0.1");
+    UDPClient toNobody(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     std::promise<void> refused;
     bool reported = false;
     // Asked before Run: the watch starts with the loop.

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
-#include "FileContent.h"
+#include "Common/FileContent.h"
 #include "StrictNumber.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -43,12 +40,12 @@ TEST(StrictNumber, TakesDecimalDigitsWithinTheRangeOnly) {
 }
 
 TEST(FileContent, ReadsEveryByteOrNothing) {
-    const std::string path = std::filesystem::temp_directory_path() /
-                             ("corvane-file-content-" + std::to_string(getpid()));
+    const TemporaryFolder folder;
     const std::string bytes("line\r\n\0\xff end", 12);
-    std::ofstream(path, std::ios::binary) << bytes;
+    // A name beyond ASCII, as a UTF-8 path.
+    const std::string path = folder.Write("d\xc3\xa9j\xc3\xa0", bytes);
     EXPECT_EQ(FileContent::Read(path), bytes);
-    std::remove(path.c_str());
+    std::filesystem::remove(std::filesystem::u8path(path));
     EXPECT_EQ(FileContent::Read(path), std::nullopt);
 }
 

@@ -369,7 +369,8 @@ TEST(FaultTest, TerminationSignalAtAnyMomentExitsZero) {
 /// Starts the plugin against a host that accepts its connection and never says a word.
 std::unique_ptr<ChildProcess> LaunchAgainstSilentHost(const Descriptor& host,
                                                       std::optional<Descriptor>& accepted) {
-    auto plugin = LaunchPlugin(PluginLaunch::Arguments(std::to_string(LocalPort(host.Get())), "U"));
+    auto plugin =
+        LaunchPlugin(PluginLaunch::Arguments(std::to_string(LoopbackPort::Of(host.Get())), "U"));
     if (WaitReadable(host.Get(), kWait)) {
         accepted.emplace(accept(host.Get(), nullptr, nullptr));
     }

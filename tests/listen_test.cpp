@@ -75,7 +75,7 @@ TEST(ListenArguments, RejectedCommandLines) {
 }
 
 TEST(CorvaneListen, PrintsWhatThePluginSends) {
-    const std::uint16_t port = FreePort(SOCK_DGRAM);
+    const std::uint16_t port = LoopbackPort::Free(SOCK_DGRAM);
     auto launched =
         LaunchProgram("CORVANE_TEST_LISTEN", CORVANE_LISTEN_PATH, {std::to_string(port)});
     ChildProcess& listen = *launched;

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
+#include "Common/FileContent.h"
 #include "support/FolderFiles.h"
 
 namespace {
@@ -41,10 +41,7 @@ const fs::path kLinuxBuild = CORVANE_BINARY_DIR;
 const std::string kPlugin = "com.corvane.remote.sdPlugin";
 
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return FileContent::Read(path.string()).value_or("");
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {

@@ -10,7 +10,7 @@
 
 #include "ChildProcess.h"
 #include "Common/EPLJSONUtils.h"
-#include "FileContent.h"
+#include "Common/FileContent.h"
 #include "support/FolderFiles.h"
 
 namespace {

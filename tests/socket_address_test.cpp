@@ -8,6 +8,7 @@
 #include "TCPServer.h"
 #include "UDPClient.h"
 #include "UDPServer.h"
+#include "platform/SocketPlatform.h"
 #include "support/Loopback.h"
 #include "support/StdoutCapture.h"
 
@@ -40,7 +41,7 @@ Step StepOf(Call call) {
         StdoutCapture capture;
         Watched<Class> socket(port, address);
         const int result = call(socket);
-        const std::uint16_t localPort = LocalPort(socket.Descriptor());
+        const std::uint16_t localPort = LoopbackPort::Of(socket.Descriptor());
         return StepOutcome{result, capture.Finish(), localPort};
     };
 }
@@ -62,7 +63,8 @@ const ClassCase kClasses[] = {
      SOCKET_CONNECT_ERROR, "TCP client created.\nConnecting\nConnection error\n"},
     {"UDPClient", SOCK_DGRAM, StepOf<UDPClient>([](UDPClient& s) {
          errno = 0;
-         const bool refused = s.send_message("x") == -1 && errno == EDESTADDRREQ;
+         const bool refused = s.send_message("x") == -1 && errno == EDESTADDRREQ &&
+                              SocketPlatform::IsNoDestination(SocketPlatform::LastError());
          return refused ? -1 : 0;
      }),
      -1, "UDP Client created.\nSend failed\n"},
@@ -78,7 +80,7 @@ TEST(SocketAddress, TextThatIsNotDottedIPv4FailsItsStepWithoutTheNetwork) {
             // to 0.0.0.0 would reach it.
             Descriptor peer =
                 entry.socketType == SOCK_STREAM ? Listener() : BoundSocket(SOCK_DGRAM);
-            const std::uint16_t port = LocalPort(peer.Get());
+            const std::uint16_t port = LoopbackPort::Of(peer.Get());
             const StepOutcome outcome = entry.step(port, address);
             EXPECT_EQ(outcome.result, entry.failure);
             EXPECT_EQ(outcome.output, std::string(entry.lines) + "Not a dotted IPv4 address: \"" +
@@ -93,7 +95,7 @@ TEST(SocketAddress, TextThatIsNotDottedIPv4FailsItsStepWithoutTheNetwork) {
 TEST(SocketAddress, DottedIPv4StillReachesThePeer) {
     Descriptor peer = BoundSocket(SOCK_DGRAM);
     StdoutCapture capture;
-    UDPClient client(LocalPort(peer.Get()), "127.0.0.1");
+    UDPClient client(LoopbackPort::Of(peer.Get()), "127.0.0.1");
     EXPECT_EQ(client.send_message("x"), 1);
     capture.Finish();
     EXPECT_TRUE(WaitReadable(peer.Get(), std::chrono::milliseconds(0)));

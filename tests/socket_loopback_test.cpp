@@ -3,13 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "platform/SocketPlatform.h"
+#include "LoopbackPort.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
+#include "UDPClient.h"
 #include "UDPServer.h"
+#include "platform/SocketPlatform.h"
 #include "support/CoutCapture.h"
 
 // The socket toolkit on 127.0.0.1 driven by nothing but its own classes and the platform's
@@ -20,39 +23,28 @@ namespace {
 using std::chrono::milliseconds;
 constexpr milliseconds kWait(10000);
 
-/// A platform socket bound to 127.0.0.1 on a free port, closed when it goes away.
-class BoundPort {
+/// A platform socket on 127.0.0.1 on a free port, closed when it goes away: it holds the port.
+class HeldPort {
 public:
-    explicit BoundPort(int type) : mHandle(SocketPlatform::Open(type)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (mHandle == kNoSocket ||
-            ::bind(mHandle, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::getsockname(mHandle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    HeldPort(int type, bool listening) : mHandle(SocketPlatform::Open(type)) {
+        if (mHandle == kNoSocket || !LoopbackPort::Bind(mHandle, 0) ||
+            (listening && ::listen(mHandle, 1) != 0)) {
+            SocketPlatform::Close(mHandle);
             throw std::runtime_error("no free loopback port");
         }
-        mPort = ntohs(address.sin_port);
     }
-    ~BoundPort() { SocketPlatform::Close(mHandle); }
-    BoundPort(const BoundPort&) = delete;
-    BoundPort& operator=(const BoundPort&) = delete;
+    ~HeldPort() { SocketPlatform::Close(mHandle); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
 
-    std::uint16_t Port() const { return mPort; }
+    std::uint16_t Port() const { return LoopbackPort::Of(mHandle); }
 
 private:
     SocketHandle mHandle;
-    std::uint16_t mPort = 0;
 };
 
-/// A port nothing uses at the moment.
-std::uint16_t FreePort(int type) {
-    return BoundPort(type).Port();
-}
-
 TEST(SocketLoopback, ClientAndServerExchangeOneMessage) {
-    const std::uint16_t port = FreePort(SOCK_STREAM);
+    const std::uint16_t port = LoopbackPort::Free(SOCK_STREAM);
     CoutCapture capture;
     TCPServer server(port, "127.0.0.1");
     auto served = std::async(std::launch::async, [&server] { return server.socket_bind(); });
@@ -77,29 +69,60 @@ TEST(SocketLoopback, ClientAndServerExchangeOneMessage) {
     }
 }
 
-TEST(SocketLoopback, ConnectingWhereNothingListensFails) {
-    const std::uint16_t port = FreePort(SOCK_STREAM);
-    CoutCapture capture;
-    TCPClient client(port, "127.0.0.1");
-    EXPECT_EQ(client.make_connection(), SOCKET_CONNECT_ERROR);
-    EXPECT_EQ(capture.Text(), "TCP client created.\nConnecting\nConnection error\n");
+/// What holds the port a step is taken on.
+enum class Holder { kNothing, kBoundSocket, kListeningSocket };
+
+/// Each class's first step on a port it cannot use: the status it returns and all it prints.
+struct RefusedStep {
+    const char* name;
+    int type;  ///< the socket type of the port
+    Holder holder;
+    int (*step)(std::uint16_t port);
+    int status;
+    const char* output;
+};
+
+int BindTCPServer(std::uint16_t port) {
+    return TCPServer(port, "127.0.0.1").socket_bind();
 }
 
-TEST(SocketLoopback, BindingAPortInUseFails) {
-    {
-        BoundPort taken(SOCK_STREAM);
+const RefusedStep kRefusedSteps[] = {
+    {"TCPServer, port bound", SOCK_STREAM, Holder::kBoundSocket, BindTCPServer, SOCKET_BIND_ERROR,
+     "TCP Server created.\nTCP Socket Bind error.\n"},
+    {"TCPServer, port listened on", SOCK_STREAM, Holder::kListeningSocket, BindTCPServer,
+     SOCKET_BIND_ERROR, "TCP Server created.\nTCP Socket Bind error.\n"},
+    {"UDPServer, port bound", SOCK_DGRAM, Holder::kBoundSocket,
+     [](std::uint16_t port) { return UDPServer(port, "127.0.0.1").socket_bind(); },
+     SOCKET_BIND_ERROR, "UDP Server created.\nUDP Bind error.\n"},
+    {"TCPClient, nothing listening", SOCK_STREAM, Holder::kNothing,
+     [](std::uint16_t port) { return TCPClient(port, "127.0.0.1").make_connection(); },
+     SOCKET_CONNECT_ERROR, "TCP client created.\nConnecting\nConnection error\n"},
+};
+
+TEST(SocketLoopback, EachClassFailsItsFirstStepOnAPortItCannotUse) {
+    for (const RefusedStep& entry : kRefusedSteps) {
+        SCOPED_TRACE(entry.name);
+        std::optional<HeldPort> held;
+        if (entry.holder != Holder::kNothing) {
+            held.emplace(entry.type, entry.holder == Holder::kListeningSocket);
+        }
+        const std::uint16_t port = held ? held->Port() : LoopbackPort::Free(entry.type);
         CoutCapture capture;
-        TCPServer server(taken.Port(), "127.0.0.1");
-        EXPECT_EQ(server.socket_bind(), SOCKET_BIND_ERROR);
-        EXPECT_EQ(capture.Text(), "TCP Server created.\nTCP Socket Bind error.\n");
+        EXPECT_EQ(entry.step(port), entry.status);
+        EXPECT_EQ(capture.Text(), entry.output);
     }
-    {
-        BoundPort taken(SOCK_DGRAM);
-        CoutCapture capture;
-        UDPServer server(taken.Port(), "127.0.0.1");
-        EXPECT_EQ(server.socket_bind(), SOCKET_BIND_ERROR);
-        EXPECT_EQ(capture.Text(), "UDP Server created.\nUDP Bind error.\n");
-    }
+}
+
+// Checked before anything reaches the system, so the error must be set where this platform's
+// socket calls keep theirs (Winsock's own error number on Windows, not errno).
+TEST(SocketLoopback, UDPClientSendsNothingToAnAddressThatIsNotDottedIPv4) {
+    CoutCapture capture;
+    UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "localhost");
+    EXPECT_EQ(client.send_message("x"), -1);
+    EXPECT_TRUE(SocketPlatform::IsNoDestination(SocketPlatform::LastError()))
+        << SocketPlatform::LastError();
+    EXPECT_EQ(capture.Text(),
+              "UDP Client created.\nSend failed\nNot a dotted IPv4 address: \"localhost\"\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "TCPClient.h"
 #include "TCPServer.h"
 #include "support/Loopback.h"
+#include "support/ReceivedText.h"
 #include "support/StdoutCapture.h"
 #include "support/TCPServerRun.h"
 
@@ -61,18 +62,8 @@ static_assert(!std::is_copy_constructible_v<TCPClient> && !std::is_copy_assignab
 static_assert(std::is_move_constructible_v<TCPClient> && std::is_move_assignable_v<TCPClient>);
 static_assert(!std::is_copy_constructible_v<TCPServer> && std::is_move_constructible_v<TCPServer>);
 
-TEST(TCPClient, NothingListening) {
-    const std::uint16_t port = FreePort(SOCK_STREAM);
-    const CapturedCall call = CaptureCall([port] {
-        TCPClient client(port, "127.0.0.1");
-        return client.make_connection();
-    });
-    EXPECT_EQ(call.result, SOCKET_CONNECT_ERROR);
-    EXPECT_EQ(call.output, "TCP client created.\nConnecting\nConnection error\n");
-}
-
 TEST(TCPClient, OneMessageEachWayWithTCPServer) {
-    const std::uint16_t port = FreePort(SOCK_STREAM);
+    const std::uint16_t port = LoopbackPort::Free(SOCK_STREAM);
     StdoutCapture capture;
     TCPServer server(port, "127.0.0.1");
     TCPServerRun run(server, port, capture, kWait);
@@ -80,7 +71,7 @@ TEST(TCPClient, OneMessageEachWayWithTCPServer) {
     const int connected = client.make_connection();
     const int sent = connected == SOCKET_OK ? client.send_message("hello server") : -1;
     const int served = run.Result(kWait);
-    const std::uint16_t clientPort = LocalPort(client.Descriptor());
+    const std::uint16_t clientPort = LoopbackPort::Of(client.Descriptor());
     const std::string output = capture.Finish();
 
     EXPECT_EQ(connected, SOCKET_OK);
@@ -105,23 +96,14 @@ TEST(TCPClient, OneMessageEachWayWithTCPServer) {
 // The answer is in the socket before the client asks; what is printed of it is cut at the
 // first NUL and at 2000 bytes.
 TEST(TCPClient, PrintsTheAnswerUpToNulAnd2000Bytes) {
-    const struct {
-        const char* name;
-        std::string answer;
-        std::string printed;
-    } cases[] = {
-        {"plain", "pong", "pong"},
-        {"NUL inside", std::string("ok\0rest", 7), "ok"},
-        {"longer than 2000", std::string(2000, 'a') + "bcd", std::string(2000, 'a')},
-    };
-    for (const auto& test : cases) {
+    for (const ReceivedTextCase& test : ReceivedTextCases(2000)) {
         SCOPED_TRACE(test.name);
         const Descriptor listener = Listener();
         StdoutCapture capture;
-        WatchedClient client(LocalPort(listener.Get()), "127.0.0.1");
+        WatchedClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
         const int connected = client.make_connection();
         const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
-        send(peer.Get(), test.answer.data(), test.answer.size(), 0);
+        send(peer.Get(), test.sent.data(), test.sent.size(), 0);
         WaitReadable(client.Descriptor(), kWait);
         const int status = client.send_message("ping");
         const std::string output = capture.Finish();
@@ -134,7 +116,7 @@ TEST(TCPClient, PrintsTheAnswerUpToNulAnd2000Bytes) {
 TEST(TCPClient, PeerClosesWithoutAnswering) {
     const Descriptor listener = Listener();
     StdoutCapture capture;
-    TCPClient client(LocalPort(listener.Get()), "127.0.0.1");
+    TCPClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
     const int connected = client.make_connection();
     // The peer reads the message, then closes: the client's wait for an answer ends with 0 bytes.
     auto peer = std::async(std::launch::async, [&listener] {
@@ -156,7 +138,7 @@ TEST(TCPClient, PeerClosesWithoutAnswering) {
 TEST(TCPClient, SendAfterPeerResetFailsWithoutEndingTheProcess) {
     const Descriptor listener = Listener();
     StdoutCapture capture;
-    WatchedClient client(LocalPort(listener.Get()), "127.0.0.1");
+    WatchedClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
     const int connected = client.make_connection();
     Descriptor(accept(listener.Get(), nullptr, nullptr)).Reset();
     const bool resetSeen = WaitReadable(client.Descriptor(), kWait);
@@ -182,7 +164,7 @@ TEST(TCPClient, InterruptedSendsStillDeliverTheWholeMessage) {
 
     const Descriptor listener = Listener();
     StdoutCapture capture;
-    TCPClient client(LocalPort(listener.Get()), "127.0.0.1");
+    TCPClient client(LoopbackPort::Of(listener.Get()), "127.0.0.1");
     const int connected = client.make_connection();
     const Descriptor peer(accept(listener.Get(), nullptr, nullptr));
     // Far more than the socket buffers hold, so the sender blocks until the peer reads.

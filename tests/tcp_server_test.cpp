@@ -21,16 +21,6 @@ constexpr const char* kServerStart =
     "TCP Socket waiting for incoming connections...\n";
 constexpr const char* kReply = "Your message has been received client\n";
 
-TEST(TCPServer, BindOnAPortInUse) {
-    const Descriptor holder = Listener();
-    const CapturedCall call = CaptureCall([&holder] {
-        TCPServer server(LocalPort(holder.Get()), "127.0.0.1");
-        return server.socket_bind();
-    });
-    EXPECT_EQ(call.result, SOCKET_BIND_ERROR);
-    EXPECT_EQ(call.output, "TCP Server created.\nTCP Socket Bind error.\n");
-}
-
 // One connection, one message, one answer; then both of the server's sockets are closed, each
 // once. Assertions wait until standard output is back, so that their messages are seen.
 TEST(TCPServer, ServesOnePeerThenClosesBothSockets) {
@@ -49,13 +39,13 @@ TEST(TCPServer, ServesOnePeerThenClosesBothSockets) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const std::uint16_t port = FreePort(SOCK_STREAM);
+        const std::uint16_t port = LoopbackPort::Free(SOCK_STREAM);
         StdoutCapture capture;
         auto server = std::make_unique<TCPServer>(port, "127.0.0.1");
         TCPServerRun run(*server, port, capture, kWait);
         int error = 0;
         Descriptor peer = Connect(port, error);
-        const std::uint16_t peerPort = LocalPort(peer.Get());
+        const std::uint16_t peerPort = LoopbackPort::Of(peer.Get());
         test.peer(peer);
         const int status = run.Result(kWait);
         if (status == -1) {

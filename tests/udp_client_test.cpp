@@ -31,7 +31,7 @@ TEST(UDPClient, DeliveredDatagramReportsNoRefusal) {
 }
 
 TEST(UDPClient, RefusalIsReportedOnceAndReadingClearsIt) {
-    UDPClient client(FreePort(SOCK_DGRAM), "127.0.0.1");
+    UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     EXPECT_GT(client.send_message("to nobody"), 0);
     ASSERT_TRUE(WaitForError(client.native_handle(), kWait));
     EXPECT_TRUE(client.take_pending_refusal());
@@ -40,7 +40,7 @@ TEST(UDPClient, RefusalIsReportedOnceAndReadingClearsIt) {
 }
 
 TEST(UDPClient, DatagramSentWhileARefusalWaitsIsNotLost) {
-    const std::uint16_t port = FreePort(SOCK_DGRAM);
+    const std::uint16_t port = LoopbackPort::Free(SOCK_DGRAM);
     UDPClient client(port, "127.0.0.1");
     client.send_message("to nobody");
     ASSERT_TRUE(WaitForError(client.native_handle(), kWait));

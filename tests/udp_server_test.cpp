@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "DatagramReceiver.h"
 #include "UDPServer.h"
 #include "support/Loopback.h"
+#include "support/ReceivedText.h"
 #include "support/StdoutCapture.h"
 
 namespace {
@@ -23,28 +25,18 @@ static_assert(!std::is_copy_constructible_v<UDPServer> && !std::is_copy_assignab
 static_assert(std::is_move_constructible_v<UDPServer> && std::is_move_assignable_v<UDPServer>);
 
 void SendDatagram(const Descriptor& from, std::uint16_t port, const std::string& bytes) {
-    const sockaddr_in to = LoopbackAddress(port);
+    const sockaddr_in to = LoopbackPort::Address(port);
     sendto(from.Get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
            sizeof(to));
 }
 
 std::string SenderLine(const Descriptor& from) {
-    return "Received packet from 127.0.0.1:" + std::to_string(LocalPort(from.Get())) + "\n";
-}
-
-TEST(UDPServer, BindOnAPortInUse) {
-    DatagramReceiver holder(0);
-    const CapturedCall call = CaptureCall([&holder] {
-        UDPServer server(holder.Port(), "127.0.0.1");
-        return server.socket_bind();
-    });
-    EXPECT_EQ(call.result, SOCKET_BIND_ERROR);
-    EXPECT_EQ(call.output, "UDP Server created.\nUDP Bind error.\n");
+    return "Received packet from 127.0.0.1:" + std::to_string(LoopbackPort::Of(from.Get())) + "\n";
 }
 
 // The port is held exactly as long as the object owning the descriptor lives.
 TEST(UDPServer, OwnsItsDescriptor) {
-    const std::uint16_t port = FreePort(SOCK_DGRAM);
+    const std::uint16_t port = LoopbackPort::Free(SOCK_DGRAM);
     StdoutCapture capture;
     auto bound = std::make_unique<UDPServer>(port, "127.0.0.1");
     const int first = bound->socket_bind();
@@ -62,7 +54,7 @@ TEST(UDPServer, OwnsItsDescriptor) {
 /// UDPServer::listen running in a child process on a free port.
 class Listening : public ::testing::Test {
 protected:
-    std::uint16_t port = FreePort(SOCK_DGRAM);
+    std::uint16_t port = LoopbackPort::Free(SOCK_DGRAM);
     ChildProcess server{UDP_SERVER_DRIVER_PATH, {std::to_string(port)}};
     Descriptor sender = BoundSocket(SOCK_DGRAM);
 
@@ -70,22 +62,11 @@ protected:
 };
 
 TEST_F(Listening, PrintsEachDatagramUpToNulAnd512Bytes) {
-    const struct {
-        const char* name;
-        std::string datagram;
-        std::string printed;
-    } cases[] = {
-        {"plain", "hello", "hello"},
-        {"longer than 512, the rest dropped", std::string(512, 'a') + "tail",
-         std::string(512, 'a')},
-        {"empty", "", ""},
-        {"NUL inside", std::string("abc\0def", 7), "abc"},
-        {"NUL first", std::string("\0abc", 4), ""},
-        {"exactly 512", std::string(511, 'b') + "c", std::string(511, 'b') + "c"},
-    };
+    std::vector<ReceivedTextCase> cases = ReceivedTextCases(512);
+    cases.push_back({"empty", "", ""});
     std::string expected = kListening;
     for (const auto& test : cases) {
-        SendDatagram(sender, port, test.datagram);
+        SendDatagram(sender, port, test.sent);
         expected += SenderLine(sender) + test.printed + "\n";
     }
     EXPECT_TRUE(server.WaitForStdout(expected, kWait));

@@ -8,8 +8,8 @@
 
 #include "BenchEvent.h"
 #include "ChildProcess.h"
+#include "Common/FileContent.h"
 #include "CorvaneConfig.h"
-#include "FileContent.h"
 #include "HostServer.h"
 #include "PluginLaunch.h"
 #include "ProcessStats.h"

@@ -8,10 +8,13 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "BenchEvent.h"
 #include "CorvaneRemotePlugin.h"
+#include "StrictNumber.h"
 #include "driver/LoadDriver.h"
 #include "driver/ResultTable.h"
 
@@ -28,20 +31,22 @@ const char* const kUsage =
     "                    [--node PATH] [--output FOLDER]\n";
 
 bool ParseOptions(int argc, char* argv[], Options& options) {
+    constexpr unsigned kMost = std::numeric_limits<int>::max();
     for (int index = 1; index + 1 < argc; index += 2) {
         const std::string name = argv[index];
         const char* value = argv[index + 1];
-        const long number = std::strtol(value, nullptr, 10);
-        if (name == "--runs" && number > 0) {
-            options.runs = static_cast<int>(number);
-        } else if (name == "--samples" && number > 0) {
-            options.settings.latencySamples = static_cast<std::size_t>(number);
-        } else if (name == "--flood" && number > 0) {
-            options.settings.floodEvents = static_cast<std::size_t>(number);
-        } else if (name == "--warmup" && number >= 0) {
-            options.settings.warmupEvents = static_cast<std::size_t>(number);
-        } else if (name == "--idle" && number > 0) {
-            options.settings.idle = std::chrono::seconds(number);
+        const std::optional<unsigned> count = StrictNumber::Parse(value, 1, kMost);
+        const std::optional<unsigned> warmup = StrictNumber::Parse(value, 0, kMost);
+        if (name == "--runs" && count) {
+            options.runs = static_cast<int>(*count);
+        } else if (name == "--samples" && count) {
+            options.settings.latencySamples = *count;
+        } else if (name == "--flood" && count) {
+            options.settings.floodEvents = *count;
+        } else if (name == "--warmup" && warmup) {
+            options.settings.warmupEvents = *warmup;
+        } else if (name == "--idle" && count) {
+            options.settings.idle = std::chrono::seconds(*count);
         } else if (name == "--node") {
             options.node = value;
         } else if (name == "--output") {

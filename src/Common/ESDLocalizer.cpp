@@ -1,11 +1,10 @@
 #include "Common/ESDLocalizer.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
+#include "Common/FileContent.h"
 
 namespace {
 
@@ -40,16 +39,12 @@ json ESDLocalizer::LoadLocalization(const std::string& pluginPath, const std::st
         return localization;
     }
     try {
-        // The path is UTF-8; as a file system path it opens on Windows too, where the narrow
-        // file API would read it in the local code page.
-        std::ifstream file(std::filesystem::u8path(
-            ESDUtilities::AddPathComponent(pluginPath, language + ".json")));
-        if (!file.is_open()) {
+        const std::optional<std::string> text =
+            FileContent::Read(ESDUtilities::AddPathComponent(pluginPath, language + ".json"));
+        if (!text) {
             return localization;
         }
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        EPLJSONUtils::GetObjectByName(EPLJSONUtils::Parse(text), "Localization", localization);
+        EPLJSONUtils::GetObjectByName(EPLJSONUtils::Parse(*text), "Localization", localization);
     } catch (...) {
         // A missing or broken language file leaves the texts untranslated.
     }

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Common/LogEscaping.h"
+#include "Common/RetryInterrupted.h"
 #include "CorvaneConfig.h"
 #include "platform/SystemLog.h"
 
@@ -191,11 +191,10 @@ void Logger::WriteBatch(const std::string& batch) {
     std::size_t left = batch.size();
     while (left > 0) {
         // In pieces a pipe takes at once, so that a slow reader shows progress (see Flush).
-        const ssize_t written = ::write(mDescriptor, data, std::min(left, kWritePiece));
+        const ssize_t written = RetryInterrupted(
+            [&] { return ::write(mDescriptor, data, std::min(left, kWritePiece)); },
+            InterruptedCall);
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return;  // Standard error closed or its reader gone: the lines have nowhere to go.
         }
         ++mWrites;

@@ -24,6 +24,16 @@ public:
     /// The error number of the last failed socket call on this thread.
     static int LastError();
 
+    /// True when the last failed socket call on this thread was cut short by a signal.
+    static bool Interrupted();
+
+    /// Makes LastError() tell that a send had no destination address, for a send refused before
+    /// it reached the system.
+    static void SetNoDestination();
+
+    /// True when `error` is the one SetNoDestination leaves.
+    static bool IsNoDestination(int error);
+
     /// True when `error` is how this platform reports a datagram refused by its peer (nobody
     /// listens on the port it was sent to).
     static bool IsRefused(int error);

@@ -1,16 +1,14 @@
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDLocalizer.h"
 #include "FuzzCheck.h"
+#include "support/TemporaryFolder.h"
 
 // A language file through the localizer. The input is a language name, a line feed, and the
 // file's text; the file is written as "xx.json" in a plugin folder, and a valid table waits as
@@ -23,23 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Folders {
-    fs::path root;
+    TemporaryFolder root;
     fs::path plugin;
 
     Folders() {
-        std::string pattern =
-            (fs::temp_directory_path() / "corvane-localizer-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root = pattern;
-        plugin = root / "Name.sdPlugin";
+        root.Write("outside.json", R"({"Localization":{"Hello":"Outside"}})");
+        plugin = fs::u8path(root.Path()) / "Name.sdPlugin";
         fs::create_directory(plugin);
-        std::ofstream(root / "outside.json") << R"({"Localization":{"Hello":"Outside"}})";
-    }
-    ~Folders() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 
@@ -78,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Folders& folders = TheFolders();
     std::ofstream(folders.plugin / "xx.json", std::ios::binary | std::ios::trunc) << text;
 
-    const json table = ESDLocalizer::LoadLocalization(folders.plugin.string(), language);
+    const json table = ESDLocalizer::LoadLocalization(folders.plugin.u8string(), language);
     FuzzCheck(table.is_null() || table.is_object(), "the table is an object or nothing");
     if (language != "xx") {
         FuzzCheck(table.is_null(), "no language but xx reaches a file");

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FileContent.h"
+#include "Common/FileContent.h"
 #include "FuzzCheck.h"
 
 // Runs a fuzz target, without libFuzzer, over its seed corpus and its kept regression cases, so

@@ -15,7 +15,10 @@
 #include <system_error>
 #include <utility>
 
-// Sockets on 127.0.0.1 that a test drives by hand, as the peer of the class under test.
+#include "LoopbackPort.h"
+
+// Sockets on 127.0.0.1 that a test drives by hand, as the peer of the class under test (the ports
+// and the address: LoopbackPort).
 
 /// A descriptor closed when it goes away.
 class Descriptor {
@@ -44,14 +47,6 @@ private:
     int mDescriptor;
 };
 
-inline sockaddr_in LoopbackAddress(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 inline Descriptor NewSocket(int type) {
     Descriptor socket(::socket(AF_INET, type, 0));
     if (socket.Get() < 0) {
@@ -64,25 +59,10 @@ inline Descriptor NewSocket(int type) {
 /// A socket of `type` bound to 127.0.0.1 on a free port.
 inline Descriptor BoundSocket(int type) {
     Descriptor socket = NewSocket(type);
-    const sockaddr_in address = LoopbackAddress(0);
-    if (bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (!LoopbackPort::Bind(socket.Get(), 0)) {
         throw std::system_error(errno, std::generic_category(), "bind");
     }
     return socket;
-}
-
-/// The local port of a bound or connected socket.
-inline std::uint16_t LocalPort(int descriptor) {
-    sockaddr_in address{};
-    socklen_t length = sizeof(address);
-    getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-/// A port of `type` that nothing on 127.0.0.1 uses at the moment: found by a probe socket, for
-/// the classes that only take a concrete port.
-inline std::uint16_t FreePort(int type) {
-    return LocalPort(BoundSocket(type).Get());
 }
 
 /// A stream socket listening on 127.0.0.1 on a free port.
@@ -95,7 +75,7 @@ inline Descriptor Listener() {
 /// Connects a new stream socket to 127.0.0.1:`port`; the error number, or 0, in `error`.
 inline Descriptor Connect(std::uint16_t port, int& error) {
     Descriptor socket = NewSocket(SOCK_STREAM);
-    const sockaddr_in address = LoopbackAddress(port);
+    const sockaddr_in address = LoopbackPort::Address(port);
     const bool connected =
         connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     error = connected ? 0 : errno;

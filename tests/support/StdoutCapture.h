@@ -79,17 +79,3 @@ private:
         }
     }
 };
-
-/// What a call returned and what it printed on standard output.
-struct CapturedCall {
-    int result;
-    std::string output;
-};
-
-/// Runs `call` (returning int) with standard output captured.
-template <typename Call>
-CapturedCall CaptureCall(Call call) {
-    StdoutCapture capture;
-    const int result = call();
-    return {result, capture.Finish()};
-}

@@ -2,8 +2,9 @@
 // blocked receive, the one way to make a receive fail on purpose.
 #include <signal.h>
 
-#include <string>
+#include <optional>
 
+#include "StrictNumber.h"
 #include "UDPServer.h"
 
 namespace {
@@ -13,13 +14,15 @@ void Ignore(int /*signal*/) {}
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
+    const std::optional<unsigned> port =
+        argc == 2 ? StrictNumber::Parse(argv[1], 1, 65535) : std::nullopt;
+    if (!port) {
         return 2;
     }
     struct sigaction action {};
     action.sa_handler = Ignore;
     sigaction(SIGUSR1, &action, nullptr);  // no SA_RESTART: the receive fails with EINTR
-    UDPServer server(static_cast<std::uint16_t>(std::stoi(argv[1])), "127.0.0.1");
+    UDPServer server(static_cast<std::uint16_t>(*port), "127.0.0.1");
     if (server.socket_bind() != SOCKET_OK) {
         return SOCKET_BIND_ERROR;
     }

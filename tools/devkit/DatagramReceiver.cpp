@@ -1,8 +1,6 @@
 #include "DatagramReceiver.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+
+#include "LoopbackPort.h"
 
 DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
     mDescriptor = socket(AF_INET, SOCK_DGRAM, 0);
@@ -26,19 +26,13 @@ DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
 #endif
             setsockopt(mDescriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(mDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (!LoopbackPort::Bind(mDescriptor, port)) {
         const int error = errno;
         close(mDescriptor);
         throw std::system_error(error, std::generic_category(),
                                 "bind 127.0.0.1:" + std::to_string(port));
     }
-    socklen_t length = sizeof(address);
-    getsockname(mDescriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
+    mPort = LoopbackPort::Of(mDescriptor);
 }
 
 DatagramReceiver::~DatagramReceiver() {

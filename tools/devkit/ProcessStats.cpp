@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "FileContent.h"
+#include "Common/FileContent.h"
 
 namespace {
 

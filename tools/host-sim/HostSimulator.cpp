@@ -13,8 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "Common/FileContent.h"
 #include "CorvaneConfig.h"
-#include "FileContent.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
 

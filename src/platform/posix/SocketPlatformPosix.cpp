@@ -26,6 +26,18 @@ int SocketPlatform::LastError() {
     return errno;
 }
 
+bool SocketPlatform::Interrupted() {
+    return errno == EINTR;
+}
+
+void SocketPlatform::SetNoDestination() {
+    errno = EDESTADDRREQ;
+}
+
+bool SocketPlatform::IsNoDestination(int error) {
+    return error == EDESTADDRREQ;
+}
+
 bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
 }

@@ -39,6 +39,19 @@ int SocketPlatform::LastError() {
     return WSAGetLastError();
 }
 
+// Winsock keeps its own error number: errno says nothing about a socket call.
+bool SocketPlatform::Interrupted() {
+    return WSAGetLastError() == WSAEINTR;
+}
+
+void SocketPlatform::SetNoDestination() {
+    WSASetLastError(WSAEDESTADDRREQ);
+}
+
+bool SocketPlatform::IsNoDestination(int error) {
+    return error == WSAEDESTADDRREQ;
+}
+
 // Windows reports a datagram's "port unreachable" as a reset of the connection; Wine passes on
 // the host system's refusal.
 bool SocketPlatform::IsRefused(int error) {

@@ -6,6 +6,7 @@
 /// Whole files read as bytes.
 class FileContent {
 public:
-    /// The bytes of the file at `path`, or nothing when it cannot be opened.
+    /// The bytes of the file at `path` (UTF-8 on every platform), or nothing when it cannot be
+    /// opened.
     static std::optional<std::string> Read(const std::string& path);
 };
