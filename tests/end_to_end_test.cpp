@@ -253,15 +253,24 @@ TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) 
 
 TEST_F(CompanionOutageEndToEnd, DialEventShowsOneAlertOnTheDial) {
     // Each event sends several datagrams (a press per tick), yet shows one alert, on the dial.
+    // A key's press after each event has an alert of its own, which marks the event's end (the
+    // host drops what arrives once it has closed, so the end of the run cannot).
     const std::string dial = "com.corvane.remote.volume";
     const std::string alert = R"({"context":"ctx-dial","event":"showAlert"})";
     host.Send(events.DialRotate(dial, "ctx-dial", 3));
+    Press("play");
     EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
     EXPECT_EQ(host.NextMessage(kWait), alert);
-    host.Send(events.DialRotate(dial, "ctx-dial", -4));
-    EXPECT_EQ(host.NextMessage(kWait), alert);
-    host.Send(events.TouchTap(dial, "ctx-dial"));
-    EXPECT_EQ(host.NextMessage(kWait), alert);
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    for (const std::string& event :
+         {events.DialRotate(dial, "ctx-dial", -4), events.DialEvent("dialDown", dial, "ctx-dial"),
+          events.TouchTap(dial, "ctx-dial")}) {
+        SCOPED_TRACE(event);
+        host.Send(event);
+        Press("play");
+        EXPECT_EQ(host.NextMessage(kWait), alert);
+        EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    }
     HostQuits();
     EXPECT_EQ(LogLines(kGone), 1u) << plugin->Stderr();
 }
