@@ -1,5 +1,6 @@
 #include "SimOptions.h"
 
+#include "ScriptParser.h"
 #include "StrictNumber.h"
 
 namespace {
@@ -29,6 +30,13 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
             options.help = true;
         } else if (argument == "--companion") {
             options.companion = true;
+        } else if (argument == "--push" || argument == "--tap") {
+            options.dialSteps.push_back(argument.substr(2));
+        } else if (argument == "--turn") {
+            if (!hasValue || !ScriptParser::Ticks(arguments[i + 1])) {
+                return "--turn needs a whole number of ticks (negative: counter-clockwise)";
+            }
+            options.dialSteps.push_back("turn " + arguments[++i]);
         } else if (argument == "--script" || argument == "--press" || argument == "--language" ||
                    argument == "--timeout") {
             if (!hasValue) {
@@ -59,6 +67,9 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
     if (!options.scriptPath.empty() && !options.pressActions.empty()) {
         return "--script and --press cannot be combined";
     }
+    if (!options.scriptPath.empty() && !options.dialSteps.empty()) {
+        return "--script and --turn, --push or --tap cannot be combined";
+    }
     return "";
 }
 
@@ -70,12 +81,16 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
 
   --script FILE     play the script in FILE
   --press ACTION    show a key for ACTION and press it (repeatable); no script needed
+  --turn TICKS      show the volume dial and turn it (negative: counter-clockwise)
+  --push            show the volume dial and push it
+  --tap             show the volume dial and tap its display (all three repeatable, after
+                    the --press keys, in their order)
   --companion       also listen on UDP 127.0.0.1:32132 and print the datagrams that arrive
   --language LANG   the language in the info record (default: en)
   --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
   --help            this text
 
-Without --script or --press the script is read from standard input.
+Without --script, --press, --turn, --push or --tap the script is read from standard input.
 
 Script lines (one command a line, # starts a comment):
   appear ACTION CONTEXT      willAppear         disappear ACTION CONTEXT   willDisappear
@@ -87,6 +102,12 @@ Script lines (one command a line, # starts a comment):
   terminate                  SIGTERM to the plugin
   expect datagram ACTION keyDown|keyUp   the next datagram is exactly that key's (--companion)
   expect message TEXT                    the plugin sends a message containing TEXT
+
+Dial lines (events of a dial, controller "Encoder"; TICKS negative: counter-clockwise):
+  dial-appear ACTION CONTEXT willAppear         dial-disappear ACTION CONTEXT  willDisappear
+  turn ACTION CONTEXT TICKS  dialRotate         push ACTION CONTEXT        dialDown, dialUp
+  dial-down ACTION CONTEXT   dialDown           dial-up ACTION CONTEXT     dialUp
+  tap ACTION CONTEXT         touchTap
 
 Exit status: 0 when the plugin registered, every line ran and every expectation held, and the
 plugin exited with status 0 (or by the SIGTERM a script sent); 1 otherwise; 2 for bad usage.
