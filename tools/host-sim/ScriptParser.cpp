@@ -307,7 +307,8 @@ std::vector<std::string> ScriptParser::DialScript(const std::vector<std::string>
     for (const std::string& step : steps) {
         const auto [name, ticks] = SplitWord(step);
         if (name == "turn") {
-            script.push_back("turn " + dial + " " + ticks);
+            script.push_back("turn " + dial);
+            script.back().append(" ").append(ticks);
             const long long count = Ticks(ticks).value_or(0);
             expectPresses(
                 count < 0 ? DialPresses::kCounterClockwiseAction : DialPresses::kClockwiseAction,
