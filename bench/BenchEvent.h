@@ -24,6 +24,13 @@ inline const std::string& KeyDownFrame() {
     return frame;
 }
 
+/// The volume dial every dial benchmark turns, and its one-tick turn as the host sends it.
+inline constexpr const char* kDialAction = "com.corvane.remote.volume";
+inline const std::string& DialRotateFrame() {
+    static const std::string frame = HostEvents(kDevice).DialRotate(kDialAction, kContext, 1);
+    return frame;
+}
+
 /// The datagram the companion must receive for it.
 inline constexpr const char* kKeyDownDatagram =
     "{\n    \"actionName\": \"com.corvane.remote.play\",\n    \"actionType\": \"keyDown\"\n}";

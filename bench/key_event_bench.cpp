@@ -107,4 +107,14 @@ void BM_KeyDownWithoutLog(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyDownWithoutLog);
 
+// The same for a one-tick turn of the volume dial: its quick reading and dispatch, and the
+// press of volume-up it becomes (two datagrams, where a key-down sends one).
+void BM_DialRotateOneTickWithoutLog(benchmark::State& state) {
+    DatagramReceiver receiver(0, 64 << 20);
+    CorvaneRemotePlugin plugin(receiver.Port(), "127.0.0.1");
+    const std::string& frame = bench::DialRotateFrame();
+    SendLoop(state, receiver, [&] { ESDEventDispatcher::Dispatch(frame, plugin); });
+}
+BENCHMARK(BM_DialRotateOneTickWithoutLog);
+
 }  // namespace

@@ -31,6 +31,71 @@ function(_corvane_actions_text out)
     set(${out} "${quoted}" PARENT_SCOPE)
 endfunction()
 
+# The controllers of action `index` as a JSON array (a key's when the list names none) in
+# `out`, and in `isDial` whether a dial is among them.
+function(_corvane_action_controllers out isDial index)
+    string(JSON count ERROR_VARIABLE missing
+           LENGTH "${CORVANE_ACTIONS_JSON}" Actions ${index} Controllers)
+    if(missing)
+        set(${out} "[\"Keypad\"]" PARENT_SCOPE)
+        set(${isDial} FALSE PARENT_SCOPE)
+        return()
+    endif()
+    if(count EQUAL 0)
+        message(FATAL_ERROR "plugin/actions.json: action ${index} has an empty \"Controllers\".")
+    endif()
+    set(items "")
+    set(dial FALSE)
+    math(EXPR last "${count} - 1")
+    foreach(item RANGE ${last})
+        _corvane_actions_get(controller Actions ${index} Controllers ${item})
+        if(NOT controller MATCHES "^(Keypad|Encoder)$")
+            message(FATAL_ERROR "plugin/actions.json: \"${controller}\" is neither \"Keypad\" "
+                                "nor \"Encoder\".")
+        endif()
+        if(controller STREQUAL "Encoder")
+            set(dial TRUE)
+        endif()
+        list(APPEND items "\"${controller}\"")
+    endforeach()
+    list(JOIN items ", " joined)
+    set(${out} "[${joined}]" PARENT_SCOPE)
+    set(${isDial} ${dial} PARENT_SCOPE)
+endfunction()
+
+# The names of the dial triggers that action `index` describes (Push, Rotate, Touch ...), sorted.
+function(_corvane_triggers out index)
+    string(JSON count ERROR_VARIABLE error
+           LENGTH "${CORVANE_ACTIONS_JSON}" Actions ${index} Encoder TriggerDescription)
+    if(error OR count EQUAL 0)
+        message(FATAL_ERROR "plugin/actions.json: the dial action ${index} needs an \"Encoder\" "
+                            "with a non-empty \"TriggerDescription\": ${error}")
+    endif()
+    set(triggers "")
+    math(EXPR last "${count} - 1")
+    foreach(item RANGE ${last})
+        string(JSON trigger MEMBER "${CORVANE_ACTIONS_JSON}"
+               Actions ${index} Encoder TriggerDescription ${item})
+        list(APPEND triggers "${trigger}")
+    endforeach()
+    list(SORT triggers)
+    set(${out} "${triggers}" PARENT_SCOPE)
+endfunction()
+
+# The "TriggerDescription" object of the dial action `index` in `language`.
+function(_corvane_trigger_description out index language)
+    _corvane_triggers(triggers ${index})
+    set(members "")
+    foreach(trigger IN LISTS triggers)
+        _corvane_actions_text(text Actions ${index} Encoder TriggerDescription ${trigger} ${language})
+        if(NOT members STREQUAL "")
+            string(APPEND members ", ")
+        endif()
+        string(APPEND members "\"${trigger}\": ${text}")
+    endforeach()
+    set(${out} "{${members}}" PARENT_SCOPE)
+endfunction()
+
 # Checks the action list read into CORVANE_ACTIONS_JSON and sets CORVANE_ACTION_COUNT,
 # CORVANE_LANGUAGES and CORVANE_ACTION_NAMES (the part of each identifier after the prefix,
 # which names its icon).
@@ -88,8 +153,22 @@ function(_corvane_write_manifest folder executable)
         if(index GREATER 0)
             string(APPEND CORVANE_MANIFEST_ACTIONS ",\n")
         endif()
+        _corvane_action_controllers(controllers isDial ${index})
         string(APPEND CORVANE_MANIFEST_ACTIONS
             "        {\n"
+            "            \"Controllers\": ${controllers},\n")
+        if(isDial)
+            # The host's built-in layout $X1 shows the icon and the title on the dial's display.
+            _corvane_actions_text(layout Actions ${index} Encoder layout)
+            _corvane_trigger_description(triggers ${index} en)
+            string(APPEND CORVANE_MANIFEST_ACTIONS
+                "            \"Encoder\": {\n"
+                "                \"Icon\": ${icon},\n"
+                "                \"TriggerDescription\": ${triggers},\n"
+                "                \"layout\": ${layout}\n"
+                "            },\n")
+        endif()
+        string(APPEND CORVANE_MANIFEST_ACTIONS
             "            \"Icon\": ${icon},\n"
             "            \"Name\": ${actionName},\n"
             "            \"States\": [{\"Image\": ${icon}}],\n"
@@ -108,6 +187,7 @@ endfunction()
 function(_corvane_write_language folder language)
     set(CORVANE_LANGUAGE_ACTIONS "")
     set(CORVANE_LANGUAGE_LOCALIZATION "")
+    set(seen "")  # the English texts in the table so far, one a line
     math(EXPR last "${CORVANE_ACTION_COUNT} - 1")
     foreach(index RANGE ${last})
         _corvane_actions_get(uuid Actions ${index} UUID)
@@ -119,10 +199,33 @@ function(_corvane_write_language folder language)
             string(APPEND CORVANE_LANGUAGE_ACTIONS "\n")
             string(APPEND CORVANE_LANGUAGE_LOCALIZATION ",\n")
         endif()
+        _corvane_action_controllers(controllers isDial ${index})
+        set(encoder "")
+        if(isDial)
+            _corvane_trigger_description(triggers ${index} ${language})
+            set(encoder "\"Encoder\": {\"TriggerDescription\": ${triggers}}, ")
+        endif()
         string(APPEND CORVANE_LANGUAGE_ACTIONS
-            "    \"${uuid}\": {\"Name\": ${name}, \"Tooltip\": ${tooltip}},")
+            "    \"${uuid}\": {${encoder}\"Name\": ${name}, \"Tooltip\": ${tooltip}},")
         string(APPEND CORVANE_LANGUAGE_LOCALIZATION
             "        ${englishName}: ${name},\n        ${englishTooltip}: ${tooltip}")
+        string(APPEND seen "\n${englishName}\n${englishTooltip}\n")
+        if(isDial)
+            # A trigger's text that is also a name is in the table already: once is enough.
+            _corvane_triggers(triggerNames ${index})
+            foreach(trigger IN LISTS triggerNames)
+                _corvane_actions_text(english Actions ${index} Encoder TriggerDescription
+                                      ${trigger} en)
+                _corvane_actions_text(translated Actions ${index} Encoder TriggerDescription
+                                      ${trigger} ${language})
+                string(FIND "${seen}" "\n${english}\n" at)
+                if(at EQUAL -1)
+                    string(APPEND CORVANE_LANGUAGE_LOCALIZATION
+                        ",\n        ${english}: ${translated}")
+                    string(APPEND seen "\n${english}\n")
+                endif()
+            endforeach()
+        endif()
     endforeach()
     _corvane_actions_text(CORVANE_LANGUAGE_DESCRIPTION Description ${language})
     configure_file("${CORVANE_PLUGIN_SOURCE}/language.json.in" "${folder}/${language}.json" @ONLY)

@@ -13,9 +13,10 @@ build_preset default corvane-host-sim plugin_folder >/dev/null
 cat <<'TEXT'
 
 A simulated host starts the plugin from its folder, the plugin connects back and registers,
-two keys appear and each is pressed and released. Every press and release leaves the plugin
-as one datagram to UDP 127.0.0.1:32132, where the simulator listens in place of the Corvane
-application. Each line starts with the seconds since the start and who speaks:
+two keys appear and each is pressed and released, then the volume dial is turned three ticks,
+pushed and tapped. Every press and release leaves the plugin as one datagram to UDP
+127.0.0.1:32132, where the simulator listens in place of the Corvane application; each tick
+of the dial is a press of volume-up, its push one of mute, its tap one of play. Each line starts with the seconds since the start and who speaks:
 
   host -> plugin        an event the host sends over the WebSocket
   plugin -> host        a message the plugin sends back (its registration)

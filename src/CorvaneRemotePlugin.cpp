@@ -6,6 +6,7 @@
 
 #include "Common/ESDConnectionManager.h"
 #include "Common/Logger.h"
+#include "DialPresses.h"
 #include "UDPClient.h"
 
 namespace {
@@ -49,11 +50,13 @@ std::set<std::string> CorvaneRemotePlugin::VisibleContexts() const {
 
 void CorvaneRemotePlugin::KeyDownForAction(const std::string& action, const std::string& context,
                                            const json&, const std::string&) {
+    BeginEvent();
     SendKeyEvent(action, context, true);
 }
 
 void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::string& context,
                                          const json&, const std::string&) {
+    BeginEvent();
     SendKeyEvent(action, context, false);
 }
 
@@ -101,7 +104,8 @@ void CorvaneRemotePlugin::Carry(const CompanionOutage::Decision& decision) {
     } else if (decision.change == CompanionOutage::Change::Ended) {
         LogBoth("Companion listening again on " + mCompanionName);
     }
-    if (decision.alert && mConnectionManager != nullptr) {
+    if (decision.alert && mConnectionManager != nullptr && !mEventAlerted) {
+        mEventAlerted = true;
         mConnectionManager->ShowAlertForContext(*decision.alert);
     }
 }
@@ -131,3 +135,48 @@ void CorvaneRemotePlugin::DeviceDidDisconnect(const std::string&) {}
 
 void CorvaneRemotePlugin::SendToPlugin(const std::string&, const std::string&, const json&,
                                        const std::string&) {}
+
+void CorvaneRemotePlugin::DialRotateForAction(const std::string& action, const std::string& context,
+                                              const json& payload, const std::string&) {
+    if (action != DialPresses::kDialAction) {
+        return;
+    }
+    const auto turn = DialPresses::Rotate(payload);
+    if (!turn) {
+        return;
+    }
+    if (turn->capped) {
+        Logger::Log("Dial turned %lld ticks at once: %d forwarded\n",
+                    static_cast<long long>(turn->ticks), turn->presses);
+    }
+    BeginEvent();
+    for (int press = 0; press < turn->presses; ++press) {
+        SendKeyEvent(turn->action, context, true);
+        SendKeyEvent(turn->action, context, false);
+    }
+}
+
+void CorvaneRemotePlugin::DialDownForAction(const std::string& action, const std::string& context,
+                                            const json&, const std::string&) {
+    if (action == DialPresses::kDialAction) {
+        BeginEvent();
+        SendKeyEvent(DialPresses::kPushAction, context, true);
+    }
+}
+
+void CorvaneRemotePlugin::DialUpForAction(const std::string& action, const std::string& context,
+                                          const json&, const std::string&) {
+    if (action == DialPresses::kDialAction) {
+        BeginEvent();
+        SendKeyEvent(DialPresses::kPushAction, context, false);
+    }
+}
+
+void CorvaneRemotePlugin::TouchTapForAction(const std::string& action, const std::string& context,
+                                            const json&, const std::string&) {
+    if (action == DialPresses::kDialAction) {
+        BeginEvent();
+        SendKeyEvent(DialPresses::kTapAction, context, true);
+        SendKeyEvent(DialPresses::kTapAction, context, false);
+    }
+}

@@ -39,6 +39,17 @@ public:
     void SendToPlugin(const std::string& action, const std::string& context, const json& payload,
                       const std::string& deviceID) override;
 
+    /// The volume dial (DialPresses): each turn, push, release and tap becomes the key
+    /// datagrams of volume-up or volume-down, mute and play. Other actions' dials are ignored.
+    void DialRotateForAction(const std::string& action, const std::string& context,
+                             const json& payload, const std::string& deviceID) override;
+    void DialDownForAction(const std::string& action, const std::string& context,
+                           const json& payload, const std::string& deviceID) override;
+    void DialUpForAction(const std::string& action, const std::string& context, const json& payload,
+                         const std::string& deviceID) override;
+    void TouchTapForAction(const std::string& action, const std::string& context,
+                           const json& payload, const std::string& deviceID) override;
+
 private:
     mutable std::mutex mVisibleContextsMutex;
     std::set<std::string> mVisibleContexts;
@@ -47,7 +58,12 @@ private:
     std::string mCompanionName;
     CompanionOutage mOutage;
     bool mWatchingSocket = false;
+    /// Whether the host event being handled (or the last one) has had its alert: a dial's
+    /// event sends many datagrams, but shows one alert at most.
+    bool mEventAlerted = false;
 
+    /// A new host event: it may have an alert of its own.
+    void BeginEvent() { mEventAlerted = false; }
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
     /// Has the event loop report refusals that arrive after their send has returned.
     void WatchSocket();

@@ -147,6 +147,9 @@ public:
         manager.SwitchToProfile(deviceID, "Main");
         manager.LogMessage("");
         manager.LogMessage("done");
+        manager.SetFeedback({{"value", 3}}, context);
+        manager.SetFeedbackLayout("$X1", context);
+        manager.SetTriggerDescription({{"push", "Mute"}}, context);
     }
 };
 
@@ -170,6 +173,9 @@ TEST_F(ConnectionManagerTest, CommandsFromAHandlerReachTheHostAsTextFrames) {
         R"({"action":"act","context":"c","event":"sendToPropertyInspector","payload":{"p":true}})",
         R"({"context":"U","device":"DEV1","event":"switchToProfile","payload":{"profile":"Main"}})",
         R"({"event":"logMessage","payload":{"message":"done"}})",
+        R"({"context":"c","event":"setFeedback","payload":{"value":3}})",
+        R"({"context":"c","event":"setFeedbackLayout","payload":{"layout":"$X1"}})",
+        R"({"context":"c","event":"setTriggerDescription","payload":{"push":"Mute"}})",
     };
     for (const std::string& text : expected) {
         EXPECT_EQ(host.NextMessage(kWait), text);

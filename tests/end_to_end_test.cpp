@@ -72,6 +72,50 @@ TEST_F(EndToEnd, RegistersForwardsKeysIgnoresJunkAndExitsWhenClosed) {
     EXPECT_EQ(plugin->Stdout(), "UDP Client created.\n");
 }
 
+TEST_F(EndToEnd, VolumeDialSpeaksInKeyDatagrams) {
+    const std::string dial = "com.corvane.remote.volume";
+    auto plugin = Launch();
+    ASSERT_TRUE(host.NextMessage(kWait));
+    host.Send(events.DialEvent("willAppear", dial, "dial"));
+    host.Send(events.DialRotate(dial, "dial", 3));
+    host.Send(events.DialRotate(dial, "dial", -2));
+    host.Send(events.DialEvent("dialDown", dial, "dial"));
+    host.Send(events.DialEvent("dialUp", dial, "dial"));
+    host.Send(events.TouchTap(dial, "dial"));
+
+    std::vector<std::string> expected;
+    const auto press = [&expected](const std::string& action, int count) {
+        for (int i = 0; i < count; ++i) {
+            expected.push_back(KeyDatagram::Of(action, "keyDown"));
+            expected.push_back(KeyDatagram::Of(action, "keyUp"));
+        }
+    };
+    press("com.corvane.remote.volume-up", 3);
+    press("com.corvane.remote.volume-down", 2);
+    press("com.corvane.remote.mute", 1);
+    press("com.corvane.remote.play", 1);
+    for (const std::string& datagram : expected) {
+        EXPECT_EQ(companion.Receive(kWait), datagram);
+    }
+
+    // A runaway turn is cut to 50 presses, and the log says so once.
+    host.Send(events.DialRotate(dial, "dial", 70));
+    expected.clear();
+    press("com.corvane.remote.volume-up", 50);
+    for (const std::string& datagram : expected) {
+        EXPECT_EQ(companion.Receive(kWait), datagram);
+    }
+    ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "done"));
+    EXPECT_EQ(plugin->WaitForExit(kWait), 0);
+    EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt) << "only the registration";
+    const std::string log = plugin->Stderr();
+    const std::string capped = "Dial turned 70 ticks at once: 50 forwarded\n";
+    const auto at = log.find(capped);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(capped, at + 1), std::string::npos) << log;
+}
+
 TEST_F(EndToEnd, PrivateTextsAreLoggedWhenAllowed) {
     ChildProcess::Options options;
     options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};
@@ -209,6 +253,30 @@ TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) 
     HostQuits();
     EXPECT_EQ(LogLines(kGone), 1u) << plugin->Stderr();
     EXPECT_EQ(LogLines(kBack), 0u) << plugin->Stderr();
+}
+
+TEST_F(CompanionOutageEndToEnd, DialEventShowsOneAlertOnTheDial) {
+    // Each event sends several datagrams (a press per tick), yet shows one alert, on the dial.
+    // A key's press after each event has an alert of its own, which marks the event's end (the
+    // host drops what arrives once it has closed, so the end of the run cannot).
+    const std::string dial = "com.corvane.remote.volume";
+    const std::string alert = R"({"context":"ctx-dial","event":"showAlert"})";
+    host.Send(events.DialRotate(dial, "ctx-dial", 3));
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), alert);
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    for (const std::string& event :
+         {events.DialRotate(dial, "ctx-dial", -4), events.DialEvent("dialDown", dial, "ctx-dial"),
+          events.TouchTap(dial, "ctx-dial")}) {
+        SCOPED_TRACE(event);
+        host.Send(event);
+        Press("play");
+        EXPECT_EQ(host.NextMessage(kWait), alert);
+        EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    }
+    HostQuits();
+    EXPECT_EQ(LogLines(kGone), 1u) << plugin->Stderr();
 }
 
 TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {

@@ -98,12 +98,29 @@ TEST_F(HostSimRun, DemoScriptDrivesTheRealPluginAndShowsEachDatagram) {
                       std::string::npos);
         }
     }
-    EXPECT_EQ(Count(output, Transcript::kDatagram), 4u) << output;
+    // The dial: three ticks of volume-up, a push (mute) and a tap (play).
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.volume-up keyDown: ok"), 3u)
+        << output;
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.volume-up keyUp: ok"), 3u);
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.mute keyDown: ok"), 1u);
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.play keyUp: ok"), 2u);
+    EXPECT_NE(output.find(ShownDatagram("com.corvane.remote.volume-up", "keyDown")),
+              std::string::npos);
+    EXPECT_EQ(Count(output, Transcript::kDatagram), 14u) << output;
     EXPECT_NE(output.find("plugin log           Close with reason: the demo is over"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("the plugin exited with status 0"), std::string::npos);
-    EXPECT_NE(output.find("datagrams at the companion: 4; all well"), std::string::npos);
+    EXPECT_NE(output.find("datagrams at the companion: 14; all well"), std::string::npos);
+}
+
+TEST_F(HostSimRun, DialOptionsCheckEachDatagram) {
+    ASSERT_EQ(Simulate({"--companion", "--turn", "-2", "--push", "--tap"}), 0) << output;
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.volume-down keyDown: ok"), 2u)
+        << output;
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.mute keyUp: ok"), 1u) << output;
+    EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.play keyDown: ok"), 1u) << output;
+    EXPECT_NE(output.find("datagrams at the companion: 8; all well"), std::string::npos) << output;
 }
 
 TEST_F(HostSimRun, PressOptionChecksEachDatagram) {

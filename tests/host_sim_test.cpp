@@ -63,6 +63,35 @@ TEST(ScriptParser, ReadsEveryCommand) {
     }
 }
 
+TEST(ScriptParser, ReadsEveryDialCommand) {
+    const struct {
+        const char* line;
+        Kind kind;
+        int ticks;
+    } cases[] = {
+        {"dial-appear a d", Kind::DialAppear, 0},
+        {"dial-disappear a d", Kind::DialDisappear, 0},
+        {"turn a d 3", Kind::Turn, 3},
+        {"turn a d -2", Kind::Turn, -2},
+        {"turn a d 0", Kind::Turn, 0},
+        {"turn a d 2147483647", Kind::Turn, 2147483647},
+        {"turn a d -2147483647", Kind::Turn, -2147483647},
+        {"dial-down a d", Kind::DialDown, 0},
+        {"dial-up a d", Kind::DialUp, 0},
+        {"push a d", Kind::Push, 0},
+        {"tap a d\r", Kind::Tap, 0},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.line);
+        const ScriptLine line = ScriptParser::Parse(expected.line);
+        ASSERT_EQ(line.status, Status::Command) << line.error;
+        EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(line.command.action, "a");
+        EXPECT_EQ(line.command.context, "d");
+        EXPECT_EQ(line.command.ticks, expected.ticks);
+    }
+}
+
 TEST(ScriptParser, BlankLinesAndCommentsSayNothing) {
     for (const char* text : {"", "   ", "\t\r", "# a comment", "   #press a b"}) {
         SCOPED_TRACE(text);
@@ -97,6 +126,16 @@ TEST(ScriptParser, MalformedLinesSayWhy) {
         {"expect datagram a", "expected: expect datagram"},
         {"expect datagram a keydown", "expected: expect datagram"},
         {"expect datagram a keyUp extra", "expected: expect datagram"},
+        {"turn a d", "expected: turn ACTION CONTEXT TICKS"},
+        {"turn a d 1.5", "expected: turn ACTION CONTEXT TICKS"},
+        {"turn a d +3", "expected: turn ACTION CONTEXT TICKS"},
+        {"turn a d --3", "expected: turn ACTION CONTEXT TICKS"},
+        {"turn a d 2147483648", "expected: turn ACTION CONTEXT TICKS"},
+        {"turn a d 3 4", "expected: turn ACTION CONTEXT TICKS"},
+        {"turn bad\xff d 3", "not valid UTF-8"},
+        {"push a", "expected: push ACTION CONTEXT"},
+        {"tap a d e", "expected: tap ACTION CONTEXT"},
+        {"dial-appear a", "expected: dial-appear ACTION CONTEXT"},
     };
     for (const auto& malformed : cases) {
         SCOPED_TRACE(malformed.line);
@@ -120,6 +159,54 @@ TEST(ScriptParser, PressScriptShowsPressesAndHidesEachKeyOnce) {
     for (const std::string& line : ScriptParser::PressScript({"a", "b"}, true)) {
         EXPECT_EQ(ScriptParser::Parse(line).status, Status::Command) << line;
     }
+}
+
+TEST(ScriptParser, DialScriptTurnsPushesAndTapsTheVolumeDial) {
+    const std::vector<std::string> plain = {
+        "dial-appear com.corvane.remote.volume dial-1", "turn com.corvane.remote.volume dial-1 -2",
+        "push com.corvane.remote.volume dial-1", "tap com.corvane.remote.volume dial-1",
+        "dial-disappear com.corvane.remote.volume dial-1"};
+    EXPECT_EQ(ScriptParser::DialScript({"turn -2", "push", "tap"}, false), plain);
+
+    const std::vector<std::string> checked = {
+        "dial-appear com.corvane.remote.volume dial-1",
+        "turn com.corvane.remote.volume dial-1 2",
+        "expect datagram com.corvane.remote.volume-up keyDown",
+        "expect datagram com.corvane.remote.volume-up keyUp",
+        "expect datagram com.corvane.remote.volume-up keyDown",
+        "expect datagram com.corvane.remote.volume-up keyUp",
+        "push com.corvane.remote.volume dial-1",
+        "expect datagram com.corvane.remote.mute keyDown",
+        "expect datagram com.corvane.remote.mute keyUp",
+        "tap com.corvane.remote.volume dial-1",
+        "expect datagram com.corvane.remote.play keyDown",
+        "expect datagram com.corvane.remote.play keyUp",
+        "dial-disappear com.corvane.remote.volume dial-1"};
+    EXPECT_EQ(ScriptParser::DialScript({"turn 2", "push", "tap"}, true), checked);
+    // A turn beyond the plugin's cap expects the capped presses only.
+    EXPECT_EQ(ScriptParser::DialScript({"turn -70"}, true).size(), 3u + 2 * 50);
+    for (const std::string& line : ScriptParser::DialScript({"turn -3", "push", "tap"}, true)) {
+        EXPECT_EQ(ScriptParser::Parse(line).status, Status::Command) << line;
+    }
+}
+
+TEST(HostEvents, DialEventsNameTheEncoderAndAPositionPerDial) {
+    HostEvents events("DECK");
+    EXPECT_EQ(json::parse(events.DialRotate("v", "d1", -3)),
+              json::parse(R"({"action":"v","context":"d1","device":"DECK","event":"dialRotate",
+        "payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"pressed":false,
+        "settings":{},"ticks":-3}})"));
+    EXPECT_EQ(json::parse(events.TouchTap("v", "d2")),
+              json::parse(R"({"action":"v","context":"d2","device":"DECK","event":"touchTap",
+        "payload":{"controller":"Encoder","coordinates":{"column":1,"row":0},"hold":false,
+        "settings":{},"tapPos":[100,50]}})"));
+    EXPECT_EQ(json::parse(events.DialEvent("dialDown", "v", "d1")),
+              json::parse(R"({"action":"v","context":"d1","device":"DECK","event":"dialDown",
+        "payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})"))
+        << "a dial keeps its place";
+    EXPECT_EQ(json::parse(events.KeyEvent("keyDown", "k", "key"))["payload"]["coordinates"],
+              json::parse(R"({"column":0,"row":0})"))
+        << "keys and dials are counted apart";
 }
 
 TEST(HostEvents, KeyEventsCarryAHostsPayloadAndAPositionPerKey) {
@@ -265,6 +352,15 @@ TEST(SimOptions, ReadsTheCommandLine) {
     EXPECT_EQ(check.scriptPath, "");
 }
 
+TEST(SimOptions, ReadsTheDialOptionsInOrder) {
+    SimOptions options;
+    ASSERT_EQ(SimOptions::Parse({"--turn", "3", "--push", "--press", "a", "--tap", "--turn", "-1"},
+                                options),
+              "");
+    EXPECT_EQ(options.dialSteps, (std::vector<std::string>{"turn 3", "push", "tap", "turn -1"}));
+    EXPECT_EQ(options.pressActions, (std::vector<std::string>{"a"}));
+}
+
 TEST(SimOptions, RejectsWhatCannotWork) {
     const struct {
         std::vector<std::string> arguments;
@@ -278,8 +374,13 @@ TEST(SimOptions, RejectsWhatCannotWork) {
         {{"--press", ""}, "--press needs an action without blanks"},
         {{"--script", "s", "--press", "a"}, "cannot be combined"},
         {{"--check"}, "--check needs a value"},
-        {{"--check", "s", "--script", "s"}, "cannot be combined with --script or --press"},
-        {{"--press", "a", "--check", "s"}, "cannot be combined with --script or --press"},
+        {{"--check", "s", "--script", "s"}, "cannot be combined with --script, --press"},
+        {{"--press", "a", "--check", "s"}, "cannot be combined with --script, --press"},
+        {{"--tap", "--check", "s"}, "cannot be combined with --script, --press"},
+        {{"--turn"}, "--turn needs a whole number of ticks"},
+        {{"--turn", "up"}, "--turn needs a whole number of ticks"},
+        {{"--turn", "2147483648"}, "--turn needs a whole number of ticks"},
+        {{"--script", "s", "--tap"}, "cannot be combined"},
         {{"--verbose"}, "unknown option --verbose"},
         {{"a", "b"}, "only one plugin executable"},
     };

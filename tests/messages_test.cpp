@@ -71,6 +71,21 @@ const CommandCase kCommands[] = {
     {"LogMessage", [] { return ESDMessages::LogMessage("key \xe2\x86\x92 done"); },
      "{\"event\":\"logMessage\",\"payload\":{\"message\":\"key \xe2\x86\x92 done\"}}"},
     {"LogMessage empty", [] { return ESDMessages::LogMessage(""); }, ""},
+    {"SetFeedback",
+     [] {
+         return ESDMessages::SetFeedback({{"title", "Vol"}, {"indicator", 40}}, "dial");
+     },
+     R"({"context":"dial","event":"setFeedback","payload":{"indicator":40,"title":"Vol"}})"},
+    {"SetFeedback with null", [] { return ESDMessages::SetFeedback(nullptr, ""); },
+     R"({"context":"","event":"setFeedback","payload":null})"},
+    {"SetFeedbackLayout", [] { return ESDMessages::SetFeedbackLayout("$X1", "dial"); },
+     R"({"context":"dial","event":"setFeedbackLayout","payload":{"layout":"$X1"}})"},
+    {"SetTriggerDescription",
+     [] {
+         return ESDMessages::SetTriggerDescription({{"rotate", "Volume"}, {"push", "Mute"}},
+                                                   "dial");
+     },
+     R"({"context":"dial","event":"setTriggerDescription","payload":{"push":"Mute","rotate":"Volume"}})"},
 };
 
 TEST(ESDMessages, CommandTexts) {
@@ -94,6 +109,11 @@ TEST(ESDMessages, InvalidUtf8RaisesTheTypeError) {
         [&] { return ESDMessages::SendToPropertyInspector(bad, "ctx", nullptr); },
         [&] { return ESDMessages::SwitchToProfile("UUID", "DEV1", bad); },
         [&] { return ESDMessages::LogMessage(bad); },
+        [&] {
+            return ESDMessages::SetFeedback({{"title", bad}}, "dial");
+        },
+        [&] { return ESDMessages::SetFeedbackLayout(bad, "dial"); },
+        [&] { return ESDMessages::SetTriggerDescription(nullptr, bad); },
     };
     int index = 0;
     for (const auto& build : builds) {

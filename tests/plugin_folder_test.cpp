@@ -125,6 +125,48 @@ TEST(PluginFolder, LanguageFilesTranslateEveryAction) {
     EXPECT_EQ(ReadJson(kFolder / "de.json")["Localization"]["Play / Pause"], "Wiedergabe / Pause");
 }
 
+// The volume dial has the host's dial form; every other action stays a key.
+TEST(PluginFolder, DialActionHasTheHostsDialForm) {
+    const json manifest = ReadJson(kFolder / "manifest.json");
+    int dials = 0;
+    for (const json& action : manifest["Actions"]) {
+        SCOPED_TRACE(action.dump());
+        if (action["UUID"] != "com.corvane.remote.volume") {
+            EXPECT_EQ(action["Controllers"], json::array({"Keypad"}));
+            EXPECT_FALSE(action.contains("Encoder"));
+            continue;
+        }
+        ++dials;
+        EXPECT_EQ(action["Name"], "Volume");
+        EXPECT_EQ(action["Controllers"], json::array({"Encoder"}));
+        const json& encoder = action["Encoder"];
+        EXPECT_EQ(encoder["layout"], "$X1");
+        EXPECT_EQ(encoder["Icon"], "images/actions/volume");
+        EXPECT_EQ(encoder["TriggerDescription"],
+                  json({{"Rotate", "Volume"}, {"Push", "Mute"}, {"Touch", "Play / Pause"}}));
+    }
+    EXPECT_EQ(dials, 1);
+
+    const struct {
+        const char* language;
+        json triggers;
+    } translations[] = {
+        {"en", {{"Rotate", "Volume"}, {"Push", "Mute"}, {"Touch", "Play / Pause"}}},
+        {"de",
+         {{"Rotate", "Lautst\xc3\xa4rke"}, {"Push", "Stumm"}, {"Touch", "Wiedergabe / Pause"}}},
+    };
+    for (const auto& translation : translations) {
+        SCOPED_TRACE(translation.language);
+        const json texts = ReadJson(kFolder / (std::string(translation.language) + ".json"));
+        EXPECT_EQ(texts["com.corvane.remote.volume"]["Encoder"]["TriggerDescription"],
+                  translation.triggers);
+        for (const char* trigger : {"Rotate", "Push", "Touch"}) {
+            const std::string english = translations[0].triggers[trigger];
+            EXPECT_EQ(texts["Localization"][english], translation.triggers[trigger]) << trigger;
+        }
+    }
+}
+
 TEST(PluginFolder, InstallCopiesTheFolderAsItIs) {
     char pattern[] = "/tmp/corvane-install-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "Common/ESDEventDispatcher.h"
 #include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
+#include "HostEvents.h"
 #include "KeyDatagram.h"
 
 namespace {
@@ -85,6 +90,119 @@ TEST(CorvaneRemotePlugin, TracksVisibleContexts) {
     EXPECT_EQ(plugin.VisibleContexts(), (std::set<std::string>{"one", "two"}));
     plugin.WillDisappearForAction("a", "one", json(), "d");
     EXPECT_EQ(plugin.VisibleContexts(), (std::set<std::string>{"two"}));
+}
+
+using Datagrams = std::vector<std::string>;
+
+constexpr const char* kVolume = "com.corvane.remote.volume";
+
+/// `count` presses of `action`: its key-down and key-up datagrams each time.
+Datagrams Presses(const std::string& action, int count) {
+    Datagrams datagrams;
+    for (int press = 0; press < count; ++press) {
+        datagrams.push_back(KeyDatagram::Of(action, "keyDown"));
+        datagrams.push_back(KeyDatagram::Of(action, "keyUp"));
+    }
+    return datagrams;
+}
+
+/// A dial event of the volume dial "dial" with `payload` (JSON text), as a host sends it.
+std::string Dial(const std::string& event, const std::string& payload,
+                 const std::string& action = kVolume) {
+    return R"({"action":")" + action + R"(","context":"dial","device":"DEV1","event":")" + event +
+           R"(","payload":)" + payload + "}";
+}
+
+struct DialCase {
+    const char* name;
+    std::string message;
+    Datagrams datagrams;
+};
+
+const std::string kVolumeUp = "com.corvane.remote.volume-up";
+const std::string kVolumeDown = "com.corvane.remote.volume-down";
+const std::string kMute = "com.corvane.remote.mute";
+const std::string kPlay = "com.corvane.remote.play";
+
+const DialCase kDialCases[] = {
+    {"turn clockwise", Dial("dialRotate", R"({"controller":"Encoder","ticks":3})"),
+     Presses(kVolumeUp, 3)},
+    {"turn counter-clockwise", Dial("dialRotate", R"({"pressed":false,"ticks":-2})"),
+     Presses(kVolumeDown, 2)},
+    {"turn while held down", Dial("dialRotate", R"({"pressed":true,"ticks":1})"),
+     Presses(kVolumeUp, 1)},
+    {"no ticks", Dial("dialRotate", R"({"ticks":0})"), {}},
+    {"fifty ticks", Dial("dialRotate", R"({"ticks":50})"), Presses(kVolumeUp, 50)},
+    {"capped clockwise", Dial("dialRotate", R"({"ticks":51})"), Presses(kVolumeUp, 50)},
+    {"capped counter-clockwise", Dial("dialRotate", R"({"ticks":-1000})"),
+     Presses(kVolumeDown, 50)},
+    {"lowest 32-bit count", Dial("dialRotate", R"({"ticks":-2147483648})"),
+     Presses(kVolumeDown, 50)},
+    {"push", Dial("dialDown", R"({"controller":"Encoder"})"), {KeyDatagram::Of(kMute, "keyDown")}},
+    {"release", Dial("dialUp", "{}"), {KeyDatagram::Of(kMute, "keyUp")}},
+    {"older host's push",
+     Dial("dialPress", R"({"pressed":true})"),
+     {KeyDatagram::Of(kMute, "keyDown")}},
+    {"older host's release",
+     Dial("dialPress", R"({"pressed":false})"),
+     {KeyDatagram::Of(kMute, "keyUp")}},
+    {"tap", Dial("touchTap", R"({"hold":false,"tapPos":[40,60]})"), Presses(kPlay, 1)},
+    {"long tap", Dial("touchTap", R"({"hold":true,"tapPos":[0,0]})"), Presses(kPlay, 1)},
+    {"another action's turn", Dial("dialRotate", R"({"ticks":3})", "com.other.dial"), {}},
+    {"another action's push", Dial("dialDown", "{}", kVolumeUp), {}},
+    {"another action's tap", Dial("touchTap", "{}", "com.other.dial"), {}},
+    {"ticks missing", Dial("dialRotate", R"({"pressed":false})"), {}},
+    {"ticks a text", Dial("dialRotate", R"({"ticks":"3"})"), {}},
+    {"ticks a fraction", Dial("dialRotate", R"({"ticks":1.5})"), {}},
+    {"ticks a boolean", Dial("dialRotate", R"({"ticks":true})"), {}},
+    {"ticks above 32 bits", Dial("dialRotate", R"({"ticks":2147483648})"), {}},
+    {"ticks below 32 bits", Dial("dialRotate", R"({"ticks":-2147483649})"), {}},
+    {"payload an array", Dial("dialRotate", "[3]"), {}},
+    {"no payload",
+     R"({"action":"com.corvane.remote.volume","context":"dial","event":"dialUp"})",
+     {KeyDatagram::Of(kMute, "keyUp")}},
+    {"older host's press without state", Dial("dialPress", "{}"), {}},
+    {"unknown dial event", Dial("dialTwist", R"({"ticks":3})"), {}},
+};
+
+// Every dial event through the dispatcher into the plugin, and what arrives at the companion.
+// A key-down after each case marks its end, so nothing of one case is taken for the next.
+TEST(CorvaneRemotePlugin, DialEventsBecomeKeyDatagrams) {
+    DatagramReceiver companion(0);
+    CorvaneRemotePlugin plugin(companion.Port(), "127.0.0.1");
+    const std::string marker = KeyDatagram::Of("end-of-case", "keyDown");
+    for (const DialCase& dial : kDialCases) {
+        SCOPED_TRACE(dial.name);
+        ESDEventDispatcher::Dispatch(dial.message, plugin);
+        plugin.KeyDownForAction("end-of-case", "marker", json(), "DEV1");
+        Datagrams received;
+        for (auto datagram = companion.Receive(milliseconds(5000)); datagram && *datagram != marker;
+             datagram = companion.Receive(milliseconds(5000))) {
+            received.push_back(*datagram);
+        }
+        EXPECT_EQ(received, dial.datagrams);
+    }
+}
+
+// The simulator's dial events are the ones the plugin understands.
+TEST(CorvaneRemotePlugin, SimulatedDialEventsBecomeKeyDatagrams) {
+    DatagramReceiver companion(0);
+    CorvaneRemotePlugin plugin(companion.Port(), "127.0.0.1");
+    HostEvents events("DEV1");
+    ESDEventDispatcher::Dispatch(events.DialEvent("willAppear", kVolume, "dial"), plugin);
+    ESDEventDispatcher::Dispatch(events.DialRotate(kVolume, "dial", -1), plugin);
+    ESDEventDispatcher::Dispatch(events.DialEvent("dialDown", kVolume, "dial"), plugin);
+    ESDEventDispatcher::Dispatch(events.TouchTap(kVolume, "dial"), plugin);
+    Datagrams expected = Presses(kVolumeDown, 1);
+    expected.push_back(KeyDatagram::Of(kMute, "keyDown"));
+    for (const std::string& datagram : Presses(kPlay, 1)) {
+        expected.push_back(datagram);
+    }
+    for (const std::string& datagram : expected) {
+        EXPECT_EQ(companion.Receive(milliseconds(5000)), datagram);
+    }
+    EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+    EXPECT_EQ(plugin.VisibleContexts(), (std::set<std::string>{"dial"}));
 }
 
 TEST(CorvaneRemotePlugin, DefaultsToTheCompanionPort) {

@@ -41,6 +41,21 @@ public:
     virtual void SendToPlugin(const std::string& action, const std::string& context,
                               const json& payload, const std::string& deviceID) = 0;
 
+    // A dial's events. Plugins without dials need not override them.
+
+    /// A dial of the plugin was turned; the payload's "ticks" says how far.
+    virtual void DialRotateForAction(const std::string& /*action*/, const std::string& /*context*/,
+                                     const json& /*payload*/, const std::string& /*deviceID*/) {}
+    /// A dial of the plugin was pushed.
+    virtual void DialDownForAction(const std::string& /*action*/, const std::string& /*context*/,
+                                   const json& /*payload*/, const std::string& /*deviceID*/) {}
+    /// A dial of the plugin was released.
+    virtual void DialUpForAction(const std::string& /*action*/, const std::string& /*context*/,
+                                 const json& /*payload*/, const std::string& /*deviceID*/) {}
+    /// The display above a dial of the plugin was tapped.
+    virtual void TouchTapForAction(const std::string& /*action*/, const std::string& /*context*/,
+                                   const json& /*payload*/, const std::string& /*deviceID*/) {}
+
 protected:
     ESDConnectionManager* mConnectionManager = nullptr;
 };

@@ -252,3 +252,17 @@ void ESDConnectionManager::SwitchToProfile(const std::string& deviceID,
 void ESDConnectionManager::LogMessage(const std::string& message) {
     SendText(ESDMessages::LogMessage(message));
 }
+
+void ESDConnectionManager::SetFeedback(const nlohmann::json& payload, const std::string& context) {
+    SendText(ESDMessages::SetFeedback(payload, context));
+}
+
+void ESDConnectionManager::SetFeedbackLayout(const std::string& layout,
+                                             const std::string& context) {
+    SendText(ESDMessages::SetFeedbackLayout(layout, context));
+}
+
+void ESDConnectionManager::SetTriggerDescription(const nlohmann::json& payload,
+                                                 const std::string& context) {
+    SendText(ESDMessages::SetTriggerDescription(payload, context));
+}

@@ -69,6 +69,15 @@ public:
     /// Writes `message` to the host's log; an empty message sends nothing.
     void LogMessage(const std::string& message);
 
+    /// Sets values shown on the display of the dial `context` (passed through as the payload).
+    void SetFeedback(const nlohmann::json& payload, const std::string& context);
+
+    /// Has the display of the dial `context` show `layout`.
+    void SetFeedbackLayout(const std::string& layout, const std::string& context);
+
+    /// Sets what turning, pushing and touching the dial `context` are said to do.
+    void SetTriggerDescription(const nlohmann::json& payload, const std::string& context);
+
 private:
     int mPort;
     std::string mPluginUUID;

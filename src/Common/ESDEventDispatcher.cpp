@@ -3,6 +3,24 @@
 #include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventScanner.h"
 
+namespace {
+
+// Hosts before dialDown and dialUp send one event for both, with "pressed" telling which.
+void DispatchDialPress(const std::string& action, const std::string& context, const json& payload,
+                       const std::string& deviceID, ESDBasePlugin& plugin) {
+    const auto pressed = payload.find("pressed");  // end() for a payload that is no object
+    if (pressed == payload.end() || !pressed->is_boolean()) {
+        return;
+    }
+    if (pressed->get<bool>()) {
+        plugin.DialDownForAction(action, context, payload, deviceID);
+    } else {
+        plugin.DialUpForAction(action, context, payload, deviceID);
+    }
+}
+
+}  // namespace
+
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
     const ESDEventFields fields = ESDEventScanner::Read(message);
     const std::string& event = fields.event;
@@ -25,5 +43,15 @@ void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugi
         plugin.DeviceDidDisconnect(deviceID);
     } else if (event == "sendToPlugin") {
         plugin.SendToPlugin(action, context, payload, deviceID);
+    } else if (event == "dialRotate") {
+        plugin.DialRotateForAction(action, context, payload, deviceID);
+    } else if (event == "dialDown") {
+        plugin.DialDownForAction(action, context, payload, deviceID);
+    } else if (event == "dialUp") {
+        plugin.DialUpForAction(action, context, payload, deviceID);
+    } else if (event == "dialPress") {
+        DispatchDialPress(action, context, payload, deviceID, plugin);
+    } else if (event == "touchTap") {
+        plugin.TouchTapForAction(action, context, payload, deviceID);
     }
 }

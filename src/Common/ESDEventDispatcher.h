@@ -8,7 +8,9 @@ class ESDBasePlugin;
 class ESDEventDispatcher {
 public:
     /// Reads `message` (strict JSON, nested at most corvane::kJsonDepthLimit deep) and calls the
-    /// handler its "event" names; other events are ignored. Parse errors, the nesting limit's
-    /// std::length_error and errors of the handler reach the caller.
+    /// handler its "event" names; other events are ignored. An older host's "dialPress" calls
+    /// the dial's down or up handler as its payload's "pressed" says (nothing without it).
+    /// Parse errors, the nesting limit's std::length_error and errors of the handler reach the
+    /// caller.
     static void Dispatch(std::string_view message, ESDBasePlugin& plugin);
 };

@@ -80,3 +80,15 @@ std::string ESDMessages::LogMessage(const std::string& message) {
     }
     return json{{"event", "logMessage"}, {"payload", {{"message", message}}}}.dump();
 }
+
+std::string ESDMessages::SetFeedback(const json& payload, const std::string& context) {
+    return KeyCommand("setFeedback", context, payload);
+}
+
+std::string ESDMessages::SetFeedbackLayout(const std::string& layout, const std::string& context) {
+    return KeyCommand("setFeedbackLayout", context, {{"layout", layout}});
+}
+
+std::string ESDMessages::SetTriggerDescription(const json& payload, const std::string& context) {
+    return KeyCommand("setTriggerDescription", context, payload);
+}

@@ -44,4 +44,15 @@ public:
 
     /// "logMessage" for the host's log; "" (nothing to send) for an empty message.
     static std::string LogMessage(const std::string& message);
+
+    /// "setFeedback" of the dial `context`: `payload` (values for its display's layout) is
+    /// passed through.
+    static std::string SetFeedback(const json& payload, const std::string& context);
+
+    /// "setFeedbackLayout" of the dial `context`: the layout its display shows.
+    static std::string SetFeedbackLayout(const std::string& layout, const std::string& context);
+
+    /// "setTriggerDescription" of the dial `context`: `payload` (what turning, pushing and
+    /// touching it do) is passed through.
+    static std::string SetTriggerDescription(const json& payload, const std::string& context);
 };

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDEventDispatcher.h"
@@ -16,8 +18,9 @@
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON
 // library's errors for text that is not JSON (a syntax error, a number too large) and the
 // nesting limit leave the dispatcher; the quick reader of plain messages reads what the parser
-// reads; a key event gives exactly its datagram and anything else none; the shown contexts
-// follow willAppear and willDisappear.
+// reads; a key event gives exactly its datagram, an event of the volume dial exactly the key
+// datagrams it stands for, and anything else none; the shown contexts follow willAppear and
+// willDisappear.
 
 namespace {
 
@@ -58,6 +61,55 @@ void CheckQuickReader(const std::string& message) {
               "the quick reader reads what the parser reads");
 }
 
+void AddPresses(std::vector<std::string>& datagrams, const std::string& action, long long count) {
+    for (long long press = 0; press < count; ++press) {
+        datagrams.push_back(KeyDatagram::Of(action, "keyDown"));
+        datagrams.push_back(KeyDatagram::Of(action, "keyUp"));
+    }
+}
+
+// The datagrams the message stands for, read from the JSON value by rules of its own: a key
+// event gives its own; the volume dial's turn one press of volume-up or volume-down per tick
+// (at most 50; ticks a 32-bit integer), its push and release mute's, its tap one press of play.
+std::vector<std::string> ExpectedDatagrams(const json& reading) {
+    const std::string event = EPLJSONUtils::GetStringByName(reading, "event");
+    const std::string action = EPLJSONUtils::GetStringByName(reading, "action");
+    if (event == "keyDown" || event == "keyUp") {
+        return {KeyDatagram::Of(action, event)};
+    }
+    std::vector<std::string> datagrams;
+    if (action != "com.corvane.remote.volume") {
+        return datagrams;
+    }
+    json payload;
+    EPLJSONUtils::GetObjectByName(reading, "payload", payload);
+    const json ticks = payload.is_object() ? payload.value("ticks", json()) : json();
+    const json pressed = payload.is_object() ? payload.value("pressed", json()) : json();
+    if (event == "dialRotate" && ticks.is_number_integer()) {
+        const bool fits = ticks.is_number_unsigned()
+                              ? ticks.get<std::uint64_t>() <= 2147483647U
+                              : ticks.get<std::int64_t>() >= -2147483648LL &&
+                                    ticks.get<std::int64_t>() <= 2147483647LL;
+        if (fits) {
+            const long long count = ticks.get<std::int64_t>();
+            AddPresses(
+                datagrams,
+                count < 0 ? "com.corvane.remote.volume-down" : "com.corvane.remote.volume-up",
+                std::min(count < 0 ? -count : count, 50LL));
+        }
+    }
+    if (event == "dialDown" || (event == "dialPress" && pressed == true)) {
+        datagrams.push_back(KeyDatagram::Of("com.corvane.remote.mute", "keyDown"));
+    }
+    if (event == "dialUp" || (event == "dialPress" && pressed == false)) {
+        datagrams.push_back(KeyDatagram::Of("com.corvane.remote.mute", "keyUp"));
+    }
+    if (event == "touchTap") {
+        AddPresses(datagrams, "com.corvane.remote.play", 1);
+    }
+    return datagrams;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,14 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string event = EPLJSONUtils::GetStringByName(reading, "event");
     const std::string action = EPLJSONUtils::GetStringByName(reading, "action");
     const std::string context = EPLJSONUtils::GetStringByName(reading, "context");
-    if (outcome == Outcome::Handled && (event == "keyDown" || event == "keyUp")) {
-        const auto datagram = harness.companion.Receive(std::chrono::milliseconds(1000));
-        // Built by the JSON library, so that the plugin's own writer is checked against it.
-        FuzzCheck(datagram == KeyDatagram::Of(action, event),
-                  "a key event gives the datagram of its action and type");
+    if (outcome == Outcome::Handled) {
+        for (const std::string& expected : ExpectedDatagrams(reading)) {
+            const auto datagram = harness.companion.Receive(std::chrono::milliseconds(1000));
+            // Built by the JSON library, so that the plugin's own writer is checked against it.
+            FuzzCheck(datagram == expected,
+                      "a key or dial event gives the datagrams of its action and type");
+        }
     }
     FuzzCheck(!harness.companion.Receive(std::chrono::milliseconds(0)),
-              "one datagram per key event, none for anything else");
+              "the datagrams of key and dial events, none for anything else");
     if (outcome == Outcome::Handled && event == "willAppear") {
         FuzzCheck(harness.plugin.VisibleContexts().count(context) == 1,
                   "willAppear shows the context");

@@ -40,6 +40,22 @@ public:
                       const std::string& deviceID) override {
         Record("SendToPlugin", action, context, payload, deviceID);
     }
+    void DialRotateForAction(const std::string& action, const std::string& context,
+                             const json& payload, const std::string& deviceID) override {
+        Record("DialRotate", action, context, payload, deviceID);
+    }
+    void DialDownForAction(const std::string& action, const std::string& context,
+                           const json& payload, const std::string& deviceID) override {
+        Record("DialDown", action, context, payload, deviceID);
+    }
+    void DialUpForAction(const std::string& action, const std::string& context, const json& payload,
+                         const std::string& deviceID) override {
+        Record("DialUp", action, context, payload, deviceID);
+    }
+    void TouchTapForAction(const std::string& action, const std::string& context,
+                           const json& payload, const std::string& deviceID) override {
+        Record("TouchTap", action, context, payload, deviceID);
+    }
 
 private:
     void Record(const std::string& handler, const std::string& action, const std::string& context,

@@ -31,6 +31,33 @@ std::string HostEvents::KeyEvent(const std::string& event, const std::string& ac
         .dump();
 }
 
+std::string HostEvents::DialEvent(const std::string& event, const std::string& action,
+                                  const std::string& context, const json& members) {
+    const auto [entry, added] =
+        mDialPositions.emplace(context, static_cast<int>(mDialPositions.size()) % kDials);
+    (void)added;
+    json payload = members;
+    payload["controller"] = "Encoder";
+    payload["coordinates"] = {{"column", entry->second}, {"row", 0}};
+    payload["settings"] = json::object();
+    return json{{"action", action},
+                {"context", context},
+                {"device", mDeviceID},
+                {"event", event},
+                {"payload", payload}}
+        .dump();
+}
+
+std::string HostEvents::DialRotate(const std::string& action, const std::string& context,
+                                   int ticks) {
+    return DialEvent("dialRotate", action, context, {{"pressed", false}, {"ticks", ticks}});
+}
+
+std::string HostEvents::TouchTap(const std::string& action, const std::string& context) {
+    return DialEvent("touchTap", action, context,
+                     {{"hold", false}, {"tapPos", json::array({100, 50})}});
+}
+
 std::string HostEvents::DeviceDidConnect(const std::string& device) const {
     return json{{"device", device}, {"deviceInfo", DeviceInfo()}, {"event", "deviceDidConnect"}}
         .dump();

@@ -14,6 +14,8 @@ public:
     static constexpr int kColumns = 5;
     static constexpr int kRows = 3;
     static constexpr int kDeviceType = 0;
+    /// The dials of the simulated device, in one row below its keys.
+    static constexpr int kDials = 4;
 
     /// Events for keys on the device `deviceID`.
     explicit HostEvents(std::string deviceID);
@@ -25,6 +27,19 @@ public:
     /// first time takes the next position on the device.
     std::string KeyEvent(const std::string& event, const std::string& action,
                          const std::string& context);
+
+    /// An event of one dial ("willAppear", "dialRotate", "dialDown", "dialUp", "touchTap", ...):
+    /// its payload names the controller "Encoder", the dial's coordinates and its settings,
+    /// besides `members` (such as "ticks"). A context seen for the first time takes the next
+    /// dial.
+    std::string DialEvent(const std::string& event, const std::string& action,
+                          const std::string& context, const json& members = json::object());
+
+    /// "dialRotate" of one dial by `ticks` (positive: clockwise), not held down.
+    std::string DialRotate(const std::string& action, const std::string& context, int ticks);
+
+    /// "touchTap" on the display above one dial, a short tap.
+    std::string TouchTap(const std::string& action, const std::string& context);
 
     /// "deviceDidConnect" with the simulated device's description.
     std::string DeviceDidConnect(const std::string& device) const;
@@ -46,7 +61,8 @@ public:
 
 private:
     std::string mDeviceID;
-    std::map<std::string, int> mPositions;  ///< context → position, in order of first use
+    std::map<std::string, int> mPositions;      ///< context → position, in order of first use
+    std::map<std::string, int> mDialPositions;  ///< the same for dials
 
     json Coordinates(const std::string& context);
 };

@@ -305,6 +305,21 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
             return ExpectDatagram(command, line);
         case Kind::ExpectMessage:
             return ExpectMessage(command, line);
+        case Kind::DialAppear:
+            return Send(mEvents.DialEvent("willAppear", command.action, command.context), line);
+        case Kind::DialDisappear:
+            return Send(mEvents.DialEvent("willDisappear", command.action, command.context), line);
+        case Kind::Turn:
+            return Send(mEvents.DialRotate(command.action, command.context, command.ticks), line);
+        case Kind::DialDown:
+            return Send(mEvents.DialEvent("dialDown", command.action, command.context), line);
+        case Kind::DialUp:
+            return Send(mEvents.DialEvent("dialUp", command.action, command.context), line);
+        case Kind::Push:
+            Send(mEvents.DialEvent("dialDown", command.action, command.context), line);
+            return Send(mEvents.DialEvent("dialUp", command.action, command.context), line);
+        case Kind::Tap:
+            return Send(mEvents.TouchTap(command.action, command.context), line);
     }
 }
 

@@ -1,12 +1,14 @@
 #include "ScriptParser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "DialPresses.h"
 #include "StrictNumber.h"
 
 namespace {
@@ -32,6 +34,12 @@ const WordCommand kWordCommands[] = {
     {"disconnect", Kind::Disconnect, 1, "disconnect DEVICE"},
     {"drop", Kind::Drop, 0, "drop"},
     {"terminate", Kind::Terminate, 0, "terminate"},
+    {"dial-appear", Kind::DialAppear, 2, "dial-appear ACTION CONTEXT"},
+    {"dial-disappear", Kind::DialDisappear, 2, "dial-disappear ACTION CONTEXT"},
+    {"dial-down", Kind::DialDown, 2, "dial-down ACTION CONTEXT"},
+    {"dial-up", Kind::DialUp, 2, "dial-up ACTION CONTEXT"},
+    {"push", Kind::Push, 2, "push ACTION CONTEXT"},
+    {"tap", Kind::Tap, 2, "tap ACTION CONTEXT"},
 };
 
 /// The first word of `text` and the rest after the blanks that follow it.
@@ -143,6 +151,25 @@ ScriptLine ParseWait(const std::string& rest) {
     return Command(command);
 }
 
+ScriptLine ParseTurn(const std::string& rest) {
+    const std::vector<std::string> words = Words(rest);
+    const auto ticks = words.size() == 3 ? ScriptParser::Ticks(words[2]) : std::nullopt;
+    if (!ticks) {
+        return Malformed(
+            "expected: turn ACTION CONTEXT TICKS (a whole number, negative "
+            "counter-clockwise)");
+    }
+    if (!AllUtf8({words[0], words[1]})) {
+        return Malformed("the words are not valid UTF-8");
+    }
+    ScriptCommand command;
+    command.kind = Kind::Turn;
+    command.action = words[0];
+    command.context = words[1];
+    command.ticks = *ticks;
+    return Command(command);
+}
+
 ScriptLine ParseClose(const std::string& reason) {
     if (reason.size() > ScriptParser::kMaxCloseReason) {
         return Malformed("the close reason is longer than " +
@@ -207,6 +234,9 @@ ScriptLine ScriptParser::Parse(const std::string& line) {
     if (name == "send") {
         return ParseSend(rest);
     }
+    if (name == "turn") {
+        return ParseTurn(rest);
+    }
     if (name == "raw") {
         return ParseRaw(rest);
     }
@@ -252,5 +282,45 @@ std::vector<std::string> ScriptParser::PressScript(const std::vector<std::string
     for (const std::string& action : keys) {
         script.push_back("disappear " + key(action));
     }
+    return script;
+}
+
+std::optional<int> ScriptParser::Ticks(const std::string& text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto magnitude = StrictNumber::Parse(negative ? text.substr(1) : text, 0, kMaxTicks);
+    if (!magnitude) {
+        return std::nullopt;
+    }
+    return negative ? -static_cast<int>(*magnitude) : static_cast<int>(*magnitude);
+}
+
+std::vector<std::string> ScriptParser::DialScript(const std::vector<std::string>& steps,
+                                                  bool expectDatagrams) {
+    const std::string dial = std::string(DialPresses::kDialAction) + " dial-1";
+    std::vector<std::string> script = {"dial-appear " + dial};
+    auto expectPresses = [&](const std::string& action, long long count) {
+        for (long long press = 0; expectDatagrams && press < count; ++press) {
+            script.push_back("expect datagram " + action + " keyDown");
+            script.push_back("expect datagram " + action + " keyUp");
+        }
+    };
+    for (const std::string& step : steps) {
+        const auto [name, ticks] = SplitWord(step);
+        if (name == "turn") {
+            script.push_back("turn " + dial);
+            script.back().append(" ").append(ticks);
+            const long long count = Ticks(ticks).value_or(0);
+            expectPresses(
+                count < 0 ? DialPresses::kCounterClockwiseAction : DialPresses::kClockwiseAction,
+                std::min<long long>(std::llabs(count), DialPresses::kMaxPresses));
+        } else if (name == "push") {
+            script.push_back("push " + dial);
+            expectPresses(DialPresses::kPushAction, 1);
+        } else if (name == "tap") {
+            script.push_back("tap " + dial);
+            expectPresses(DialPresses::kTapAction, 1);
+        }
+    }
+    script.push_back("dial-disappear " + dial);
     return script;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct ScriptCommand {
         Terminate,
         ExpectDatagram,
         ExpectMessage,
+        DialAppear,
+        DialDisappear,
+        Turn,
+        DialDown,
+        DialUp,
+        Push,
+        Tap,
     };
 
     Kind kind = Kind::Raw;
@@ -30,6 +38,7 @@ struct ScriptCommand {
     std::string text;      ///< send: the JSON payload; raw: the frame; close: the reason;
                            ///< expect message: the text looked for; expect datagram: the kind
     int milliseconds = 0;  ///< wait
+    int ticks = 0;         ///< turn: positive clockwise
 };
 
 /// What one line of a script says.
@@ -56,4 +65,16 @@ public:
     /// (followed by the expected datagrams when `expectDatagrams`), and the keys disappear.
     static std::vector<std::string> PressScript(const std::vector<std::string>& actions,
                                                 bool expectDatagrams);
+
+    /// The largest number of ticks a turn line takes either way: the host's 32-bit range.
+    static constexpr unsigned kMaxTicks = 2147483647;
+
+    /// `text` as a number of ticks: a whole number, "-" in front for counter-clockwise.
+    static std::optional<int> Ticks(const std::string& text);
+
+    /// The script of `--turn`, `--push` and `--tap`: the plugin's volume dial appears, takes
+    /// `steps` ("turn N", "push", "tap") in turn (each followed by the datagrams the plugin
+    /// sends for it when `expectDatagrams`), and disappears.
+    static std::vector<std::string> DialScript(const std::vector<std::string>& steps,
+                                               bool expectDatagrams);
 };

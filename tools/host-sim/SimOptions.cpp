@@ -1,5 +1,6 @@
 #include "SimOptions.h"
 
+#include "ScriptParser.h"
 #include "StrictNumber.h"
 
 namespace {
@@ -29,6 +30,13 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
             options.help = true;
         } else if (argument == "--companion") {
             options.companion = true;
+        } else if (argument == "--push" || argument == "--tap") {
+            options.dialSteps.push_back(argument.substr(2));
+        } else if (argument == "--turn") {
+            if (!hasValue || !ScriptParser::Ticks(arguments[i + 1])) {
+                return "--turn needs a whole number of ticks (negative: counter-clockwise)";
+            }
+            options.dialSteps.push_back("turn " + arguments[++i]);
         } else if (argument == "--script" || argument == "--check" || argument == "--press" ||
                    argument == "--language" || argument == "--timeout") {
             if (!hasValue) {
@@ -61,9 +69,14 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
     if (!options.scriptPath.empty() && !options.pressActions.empty()) {
         return "--script and --press cannot be combined";
     }
+    if (!options.scriptPath.empty() && !options.dialSteps.empty()) {
+        return "--script and --turn, --push or --tap cannot be combined";
+    }
     if (!options.checkPath.empty() &&
-        (!options.scriptPath.empty() || !options.pressActions.empty())) {
-        return "--check names the script itself: it cannot be combined with --script or --press";
+        (!options.scriptPath.empty() || !options.pressActions.empty() ||
+         !options.dialSteps.empty())) {
+        return "--check names the script itself: it cannot be combined with --script, --press, "
+               "--turn, --push or --tap";
     }
     return "";
 }
@@ -78,14 +91,19 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
   --check FILE      only read the script in FILE and list every line a run would skip;
                     starts nothing
   --press ACTION    show a key for ACTION and press it (repeatable); no script needed
+  --turn TICKS      show the volume dial and turn it (negative: counter-clockwise)
+  --push            show the volume dial and push it
+  --tap             show the volume dial and tap its display (all three repeatable, after
+                    the --press keys, in their order)
   --companion       also listen on UDP 127.0.0.1:32132 and print the datagrams that arrive
   --language LANG   the language in the info record (default: en)
   --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
   --help            this text
 
-Without --script or --press the script is read from standard input, and each line runs as
-soon as it is read: type the lines, and end the input with Ctrl+D. A script file (and --press)
-is read whole before the plugin starts, and every malformed line is reported then.
+Without --script, --press, --turn, --push or --tap the script is read from standard input,
+and each line runs as soon as it is read: type the lines, and end the input with Ctrl+D. A
+script file (and the options' script) is read whole before the plugin starts, and every
+malformed line is reported then.
 
 Script lines (one command a line, # starts a comment):
   appear ACTION CONTEXT      willAppear         disappear ACTION CONTEXT   willDisappear
@@ -97,6 +115,12 @@ Script lines (one command a line, # starts a comment):
   terminate                  SIGTERM to the plugin
   expect datagram ACTION keyDown|keyUp   the next datagram is exactly that key's (--companion)
   expect message TEXT                    the plugin sends a message containing TEXT
+
+Dial lines (events of a dial, controller "Encoder"; TICKS negative: counter-clockwise):
+  dial-appear ACTION CONTEXT willAppear         dial-disappear ACTION CONTEXT  willDisappear
+  turn ACTION CONTEXT TICKS  dialRotate         push ACTION CONTEXT        dialDown, dialUp
+  dial-down ACTION CONTEXT   dialDown           dial-up ACTION CONTEXT     dialUp
+  tap ACTION CONTEXT         touchTap
 
 Each `expect` takes what arrives in order: `expect message` goes through the plugin's messages
 from the oldest not taken yet, and a message it passes over is not seen by a later `expect

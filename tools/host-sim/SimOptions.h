@@ -11,6 +11,8 @@ public:
     std::string scriptPath;                   ///< --script FILE
     std::string checkPath;                    ///< --check FILE: only read the script in FILE
     std::vector<std::string> pressActions;    ///< --press ACTION, in order
+    std::vector<std::string> dialSteps;       ///< --turn TICKS, --push, --tap, in order:
+                                              ///< "turn TICKS", "push", "tap"
     bool companion = false;                   ///< --companion: watch 127.0.0.1:32132
     std::string language = "en";              ///< --language
     std::chrono::milliseconds timeout{5000};  ///< --timeout MS: every bounded wait

@@ -104,11 +104,19 @@ int main(int argc, char* argv[]) {
             return kUsageError;
         }
         script.emplace(file);
-    } else if (!options.pressActions.empty()) {
+    } else if (!options.pressActions.empty() || !options.dialSteps.empty()) {
         std::string lines;
-        for (const std::string& line :
-             ScriptParser::PressScript(options.pressActions, options.companion)) {
-            lines += line + "\n";
+        if (!options.pressActions.empty()) {
+            for (const std::string& line :
+                 ScriptParser::PressScript(options.pressActions, options.companion)) {
+                lines += line + "\n";
+            }
+        }
+        if (!options.dialSteps.empty()) {
+            for (const std::string& line :
+                 ScriptParser::DialScript(options.dialSteps, options.companion)) {
+                lines += line + "\n";
+            }
         }
         std::istringstream pressed(lines);
         script.emplace(pressed);
