@@ -232,8 +232,10 @@ TEST_F(PackageTest, SignsTheMacExecutableAndVerifiesTheSignature) {
         ASSERT_EQ(Package({build}, FakeCodesign(mRoot / "bin", log, true, test.identity)), 0)
             << mStderr;
         const std::string executable = (Packaged() / "corvane-remote").string();
-        EXPECT_EQ(ReadBytes(log), test.signing + executable + "\n==\n--verify\n--strict\n" +
-                                      "--verbose=2\n" + executable + "\n==\n");
+        std::string calls = test.signing;
+        calls += executable + "\n==\n";
+        calls += "--verify\n--strict\n--verbose=2\n" + executable + "\n==\n";
+        EXPECT_EQ(ReadBytes(log), calls);
         EXPECT_NE(Unwrapped(mStdout).find("signature verified"), std::string::npos) << mStdout;
         EXPECT_TRUE(fs::exists(Zip()));
     }
