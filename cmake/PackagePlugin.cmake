@@ -7,6 +7,8 @@
 
 cmake_minimum_required(VERSION 3.22)
 
+include("${CMAKE_CURRENT_LIST_DIR}/SignMacExecutable.cmake")
+
 set(plugin com.corvane.remote.sdPlugin)
 set(codePaths mac CodePathMac windows CodePathWin linux CodePathLin)
 
@@ -116,6 +118,9 @@ while(codePaths)
         string(JSON base ERROR_VARIABLE error REMOVE "${base}" ${key})
     endif()
 endwhile()
+if("mac" IN_LIST platforms)
+    corvane_sign_mac_executable("${target}/${name_mac}")
+endif()
 list(JOIN systems "," systems)
 string(JSON base SET "${base}" OS "[${systems}]")
 file(WRITE "${target}/manifest.json" "${base}\n")

@@ -179,6 +179,10 @@ function(_corvane_write_manifest folder executable)
     endforeach()
     _corvane_actions_text(CORVANE_MANIFEST_DESCRIPTION Description en)
     set(CORVANE_EXECUTABLE "${executable}")
+    if(APPLE AND CMAKE_OSX_DEPLOYMENT_TARGET)
+        # A Mac build promises the macOS it was built for.
+        set(CORVANE_MACOS_MINIMUM "${CMAKE_OSX_DEPLOYMENT_TARGET}")
+    endif()
     configure_file("${CORVANE_PLUGIN_SOURCE}/manifest.json.in" "${folder}/manifest.json" @ONLY)
 endfunction()
 

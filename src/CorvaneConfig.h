@@ -37,6 +37,10 @@ inline constexpr std::size_t kQuickReaderDigitLimit = 18;
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";
 
+/// Subsystem and category of our lines in macOS's unified log, by which its reader filters.
+inline constexpr const char* kUnifiedLogSubsystem = "com.corvane.remote";
+inline constexpr const char* kUnifiedLogCategory = "plugin";
+
 /// Where the system log's reader listens, on the platforms that reach it through a socket.
 inline constexpr const char* kSystemLogSocketPath = "/dev/log";
 

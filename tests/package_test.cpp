@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -150,14 +151,25 @@ protected:
         return FakeBuild("windows", manifest, "corvane-remote.exe", std::string("MZ\x90\0", 4));
     }
 
+    /// A build folder for macOS alone, its executable a Mach-O header.
+    fs::path MacBuild() {
+        json manifest = mLinuxManifest;
+        manifest.erase("CodePathLin");
+        manifest["CodePathMac"] = "corvane-remote";
+        manifest["OS"] = json::array({{{"Platform", "mac"}, {"MinimumVersion", "10.15"}}});
+        return FakeBuild("mac", manifest, "corvane-remote",
+                         std::string("\xcf\xfa\xed\xfe\x0c\0\0\x01", 8));
+    }
+
     /// Runs the script on `builds`; its exit status.
-    int Package(const std::vector<fs::path>& builds) {
+    int Package(const std::vector<fs::path>& builds, const ChildProcess::Options& options = {}) {
         std::vector<std::string> arguments = {"--output", (mRoot / "package").string()};
         for (const fs::path& build : builds) {
             arguments.push_back(build.string());
         }
-        ChildProcess script(CORVANE_PACKAGE_SCRIPT, arguments);
+        ChildProcess script(CORVANE_PACKAGE_SCRIPT, arguments, options);
         const auto status = script.WaitForExit(std::chrono::seconds(60));
+        mStdout = script.Stdout();
         mStderr = script.Stderr();
         return status.value_or(-1);
     }
@@ -359,6 +371,73 @@ TEST_F(PackageTest, AFailedRunLeavesTheOutputAsItWas) {
         EXPECT_NE(Unwrapped(mStderr).find(test.message), std::string::npos) << mStderr;
         EXPECT_TRUE(Tree(mRoot / "package") == before) << "the output changed";
     }
+}
+
+/// A stand-in for Apple's codesign, first on the search path: it writes each call's arguments,
+/// one a line, and a "==" line to `log`, and fails the verification when told to.
+ChildProcess::Options FakeCodesign(const fs::path& folder, const fs::path& log, bool verifies,
+                                   const std::string& identity) {
+    fs::create_directories(folder);
+    WriteBytes(folder / "codesign", "#!/bin/sh\nprintf '%s\\n' \"$@\" == >> '" + log.string() +
+                                        "'\n" + (verifies ? "" : "[ \"$1\" != --verify ]\n"));
+    fs::permissions(folder / "codesign", fs::perms::owner_all);
+    ChildProcess::Options options;
+    options.environment = {{"PATH", folder.string() + ":" + std::getenv("PATH")},
+                           {"CORVANE_SIGN_IDENTITY", identity}};
+    return options;
+}
+
+TEST_F(PackageTest, SignsTheMacExecutableAndVerifiesTheSignature) {
+    const struct {
+        const char* name;
+        std::string identity;
+        const char* signing;  // codesign's arguments before the file
+    } cases[] = {
+        {"ad hoc by default", "", "--force\n--sign\n-\n"},
+        {"a Developer ID with the hardened runtime",
+         "Developer ID Application: Corvane (AB12CD34EF)",
+         "--force\n--sign\nDeveloper ID Application: Corvane (AB12CD34EF)\n--options\nruntime\n"
+         "--timestamp\n"},
+    };
+    const fs::path build = MacBuild();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path log = mRoot / (std::string(test.name) + ".log");
+        ASSERT_EQ(Package({build}, FakeCodesign(mRoot / "bin", log, true, test.identity)), 0)
+            << mStderr;
+        const std::string executable = (Packaged() / "corvane-remote").string();
+        std::string calls = test.signing;
+        calls += executable + "\n==\n";
+        calls += "--verify\n--strict\n--verbose=2\n" + executable + "\n==\n";
+        EXPECT_EQ(ReadBytes(log), calls);
+        EXPECT_NE(Unwrapped(mStdout).find("signature verified"), std::string::npos) << mStdout;
+        EXPECT_TRUE(fs::exists(Zip()));
+    }
+}
+
+TEST_F(PackageTest, SignatureThatDoesNotVerifyStopsThePackage) {
+    const fs::path build = MacBuild();
+    EXPECT_NE(Package({build}, FakeCodesign(mRoot / "bin", mRoot / "log", false, "")), 0);
+    EXPECT_NE(Unwrapped(mStderr).find("does not verify"), std::string::npos) << mStderr;
+    EXPECT_FALSE(fs::exists(Zip()));
+}
+
+TEST_F(PackageTest, WithoutCodesignSaysInOneLineThatItSkippedSigning) {
+    ChildProcess which("/bin/sh", {"-c", "command -v codesign"});
+    if (which.WaitForExit(std::chrono::seconds(10)) == 0) {
+        GTEST_SKIP() << "codesign is here: " << which.Stdout();
+    }
+    ASSERT_EQ(Package({kLinuxBuild}), 0) << mStderr;
+    EXPECT_EQ(mStdout.find("codesign"), std::string::npos) << mStdout;  // nothing to sign
+
+    ASSERT_EQ(Package({MacBuild()}), 0) << mStderr;
+    const std::string line = "-- codesign not found: skipped signing " +
+                             (Packaged() / "corvane-remote").string() + " (sign it on a Mac)\n";
+    const std::size_t found = mStdout.find(line);
+    EXPECT_NE(found, std::string::npos) << mStdout;
+    EXPECT_EQ(mStdout.rfind("codesign"), found + 3) << mStdout;  // that line alone
+    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote"),
+              std::string("\xcf\xfa\xed\xfe\x0c\0\0\x01", 8));
 }
 
 }  // namespace

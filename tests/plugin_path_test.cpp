@@ -11,6 +11,29 @@ TEST(ESDUtilities, GetPluginPathOfAnExecutableInsideAPluginFolder) {
     EXPECT_EQ(tree.Probe({"path"}), tree.Path("Name.sdPlugin") + "\n");
 }
 
+TEST(ESDUtilities, GetPluginPathMatchesTheExtensionByThePlatformsRule) {
+    const struct {
+        const char* folder;
+        bool foundOnLinux;  // letter for letter
+        bool foundOnMac;    // ignoring letter case
+    } cases[] = {
+        {"X.sdPlugin", true, true},
+        {"X.SDPLUGIN", false, true},
+        {"X.SdPlugin", false, true},
+        {"X.sdPlugins", false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.folder);
+        PluginTree tree(std::string(test.folder) + "/Contents/MacOS");
+#ifdef __APPLE__
+        const bool found = test.foundOnMac;
+#else
+        const bool found = test.foundOnLinux;
+#endif
+        EXPECT_EQ(tree.Probe({"path"}), (found ? tree.Path(test.folder) : "") + "\n");
+    }
+}
+
 TEST(ESDUtilities, FailedSearchIsRepeatedOnTheNextCall) {
     PluginTree tree("Name.folder/Contents/MacOS");
     EXPECT_EQ(tree.Probe(

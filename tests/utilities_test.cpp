@@ -70,6 +70,7 @@ TEST(ESDUtilities, FindPluginFolderWalksUpToTheNearestPluginFolder) {
         {"no plugin folder up to the root", "/usr/local/bin/exe", ""},
         {"executable in the root", "/exe", ""},
         {"letter case differs", "/x/Name.SDPlugin/Contents/MacOS/exe", ""},
+        {"upper case extension", "/x/X.SDPLUGIN/exe", ""},
         {"extension only starts alike", "/x/Name.sdPlugins/exe", ""},
         {"name without a dot", "/x/sdPlugin/exe", ""},
         {"the executable itself is not a folder", "/x/exe.sdPlugin", ""},
@@ -77,10 +78,42 @@ TEST(ESDUtilities, FindPluginFolderWalksUpToTheNearestPluginFolder) {
         {"no folder at all", "exe", ""},
         {"empty path", "", ""},
     };
+    // Linux's rule: letter for letter.
     for (const PathCase& walk : cases) {
         SCOPED_TRACE(walk.name);
-        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path), walk.expected);
+        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path, "/", ESDUtilities::NameCase::Exact),
+                  walk.expected);
     }
+}
+
+TEST(ESDUtilities, MacFoldersMatchTheExtensionInAnyLetterCase) {
+    const PathCase cases[] = {
+        {"as the host spells it", "/x/Name.sdPlugin/Contents/MacOS/exe", "/x/Name.sdPlugin"},
+        {"mixed case", "/x/X.SdPlugin/Contents/MacOS/exe", "/x/X.SdPlugin"},
+        {"upper case", "/x/X.SDPLUGIN/exe", "/x/X.SDPLUGIN"},
+        {"lower case", "/x/x.sdplugin/exe", "/x/x.sdplugin"},
+        {"nearest of two spellings", "/a.sdPlugin/b.SDPLUGIN/exe", "/a.sdPlugin/b.SDPLUGIN"},
+        {"extension only starts alike", "/x/Name.SDPLUGINS/exe", ""},
+        {"a letter outside ASCII", "/x/Name.sdPlug\xc4\xb1n/exe", ""},
+        {"no plugin folder up to the root", "/usr/local/bin/exe", ""},
+        {"a '..' component stops the walk", "/x/Name.SDPLUGIN/../y/exe", ""},
+    };
+    for (const PathCase& walk : cases) {
+        SCOPED_TRACE(walk.name);
+        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path, "/", ESDUtilities::NameCase::Ignored),
+                  walk.expected);
+    }
+}
+
+TEST(ESDUtilities, PlatformRuleDecidesTheLetterCaseByDefault) {
+#if defined(_WIN32) || defined(__APPLE__)
+    const char* expected = "/x/X.SDPLUGIN";
+#else
+    const char* expected = "";
+#endif
+    EXPECT_EQ(ESDUtilities::FindPluginFolder("/x/X.SDPLUGIN/exe"), expected);
+    EXPECT_EQ(ESDUtilities::HasPluginFolderExtension("X.SDPLUGIN"), *expected != '\0');
+    EXPECT_TRUE(ESDUtilities::HasPluginFolderExtension("X.sdPlugin"));
 }
 
 // Windows paths: either delimiter is accepted, the backslash is written.
@@ -132,10 +165,16 @@ TEST(ESDUtilities, WindowsExecutablesFindTheirPluginFolder) {
         {"no plugin folder up to the drive", "C:\\Program Files\\exe.exe", ""},
         {"a '..' component stops the walk", "C:\\x\\Name.sdPlugin\\..\\y\\exe.exe", ""},
         {"the executable itself is not a folder", "C:\\x\\exe.sdPlugin", ""},
+        {"upper case extension", "C:\\x\\X.SDPLUGIN\\exe.exe", "C:\\x\\X.SDPLUGIN"},
+        {"mixed case extension", "C:\\x\\X.SdPlugin\\bin\\exe.exe", "C:\\x\\X.SdPlugin"},
+        {"8.3 short name: the extension is cut", "C:\\x\\CORVAN~1.SDP\\exe.exe", ""},
     };
+    // Windows' rule: letter case ignored.
     for (const PathCase& walk : cases) {
         SCOPED_TRACE(walk.name);
-        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path, kWindowsDelimiters), walk.expected);
+        EXPECT_EQ(ESDUtilities::FindPluginFolder(walk.path, kWindowsDelimiters,
+                                                 ESDUtilities::NameCase::Ignored),
+                  walk.expected);
     }
 }
 

@@ -23,6 +23,26 @@ std::string Extension(const std::string& component) {
     return dot == std::string::npos ? "" : component.substr(dot + 1);
 }
 
+char AsciiLower(char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
+                                                : character;
+}
+
+bool SameName(std::string_view name, std::string_view other, ESDUtilities::NameCase nameCase) {
+    if (nameCase == ESDUtilities::NameCase::Exact) {
+        return name == other;
+    }
+    if (name.size() != other.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        if (AsciiLower(name[index]) != AsciiLower(other[index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ESDUtilities::GetPluginPath() {
@@ -34,7 +54,7 @@ std::string ESDUtilities::GetPluginPath() {
 }
 
 std::string ESDUtilities::FindPluginFolder(const std::string& executablePath,
-                                           std::string_view delimiters) {
+                                           std::string_view delimiters, NameCase nameCase) {
     std::string candidate = GetFolderPath(executablePath, delimiters);
     while (!candidate.empty() &&
            !(candidate.size() == 1 && IsDelimiter(candidate[0], delimiters))) {
@@ -44,7 +64,7 @@ std::string ESDUtilities::FindPluginFolder(const std::string& executablePath,
         if (component == "..") {
             return "";
         }
-        if (HasPluginFolderExtension(component)) {
+        if (HasPluginFolderExtension(component, nameCase)) {
             return candidate;
         }
         candidate = GetFolderPath(candidate, delimiters);
@@ -52,8 +72,8 @@ std::string ESDUtilities::FindPluginFolder(const std::string& executablePath,
     return "";
 }
 
-bool ESDUtilities::HasPluginFolderExtension(const std::string& component) {
-    return Extension(component) == corvane::kPluginFolderExtension;
+bool ESDUtilities::HasPluginFolderExtension(const std::string& component, NameCase nameCase) {
+    return SameName(Extension(component), corvane::kPluginFolderExtension, nameCase);
 }
 
 std::string ESDUtilities::AddPathComponent(const std::string& path, const std::string& component,

@@ -11,17 +11,28 @@ public:
     /// The platform's path delimiters, its preferred one first: "/", or "\\/" on Windows.
     static std::string_view PathDelimiters();
 
+    /// How a folder name is matched: letter for letter, or ignoring the letter case of ASCII
+    /// letters as the usual file systems of Windows and macOS do.
+    enum class NameCase { Exact, Ignored };
+
+    /// The platform's usual rule: Ignored on Windows and macOS, Exact elsewhere.
+    static NameCase PlatformNameCase();
+
     /// The plugin folder of the running executable, or "" when it sits in none. A found folder
     /// is kept for the life of the process; a failed search is tried again on the next call.
     static std::string GetPluginPath();
 
-    /// The plugin folder of `executablePath`: its nearest ancestor whose extension is exactly
-    /// "sdPlugin". "" when the walk reaches the root, a ".." component or a path without folder.
+    /// The plugin folder of `executablePath`: its nearest ancestor whose extension is "sdPlugin"
+    /// under `nameCase`. "" when the walk reaches the root, a ".." component or a path without
+    /// folder.
     static std::string FindPluginFolder(const std::string& executablePath,
-                                        std::string_view delimiters = PathDelimiters());
+                                        std::string_view delimiters = PathDelimiters(),
+                                        NameCase nameCase = PlatformNameCase());
 
-    /// Whether a folder name's extension, the text after its last dot, is exactly "sdPlugin".
-    static bool HasPluginFolderExtension(const std::string& component);
+    /// Whether a folder name's extension, the text after its last dot, is "sdPlugin" under
+    /// `nameCase`.
+    static bool HasPluginFolderExtension(const std::string& component,
+                                         NameCase nameCase = PlatformNameCase());
 
     /// The absolute path of the running executable, "" when the platform cannot tell.
     static std::string GetExecutablePath();

@@ -56,8 +56,14 @@ void CheckFolder(const std::string& path) {
               "only a path without a delimiter has no folder");
 }
 
+// The extension is checked letter for letter below, so the walk is too, on every platform.
+std::string ExactPluginFolder(const std::string& executablePath) {
+    return ESDUtilities::FindPluginFolder(executablePath, ESDUtilities::PathDelimiters(),
+                                          ESDUtilities::NameCase::Exact);
+}
+
 void CheckPluginFolder(const std::string& executablePath) {
-    const std::string found = ESDUtilities::FindPluginFolder(executablePath);
+    const std::string found = ExactPluginFolder(executablePath);
     if (found.empty()) {
         return;
     }
@@ -65,7 +71,7 @@ void CheckPluginFolder(const std::string& executablePath) {
                   executablePath[found.size()] == '/',
               "the plugin folder is an ancestor of the executable");
     FuzzCheck(EndsWith(found, ".sdPlugin"), "the plugin folder's extension is sdPlugin");
-    FuzzCheck(ESDUtilities::FindPluginFolder(found + "/executable") == found,
+    FuzzCheck(ExactPluginFolder(found + "/executable") == found,
               "an executable directly inside the plugin folder finds that folder");
 }
 

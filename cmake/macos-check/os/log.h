@@ -18,6 +18,8 @@ extern struct os_log_s _os_log_default;
 
 extern void* __dso_handle;
 
+os_log_t os_log_create(const char* subsystem, const char* category);
+
 void _os_log_impl(void* dso, os_log_t log, os_log_type_t type, const char* format, uint8_t* buffer,
                   uint32_t size);
 

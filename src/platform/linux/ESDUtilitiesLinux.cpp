@@ -14,3 +14,8 @@ std::string ESDUtilities::GetExecutablePath() {
     }
     return std::string(buffer, static_cast<std::size_t>(length));
 }
+
+ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+    // Linux file systems tell letter cases apart.
+    return NameCase::Exact;
+}

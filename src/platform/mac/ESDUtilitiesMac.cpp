@@ -21,3 +21,8 @@ std::string ESDUtilities::GetExecutablePath() {
     }
     return resolved;
 }
+
+ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+    // A Mac volume ignores letter case unless it was made case-sensitive, which is rare.
+    return NameCase::Ignored;
+}

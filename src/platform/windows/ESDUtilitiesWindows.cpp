@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Common/ESDUtilities.h"
+#include "LongPathName.h"
 #include "WideText.h"
 
 std::string ESDUtilities::GetExecutablePath() {
@@ -16,7 +17,9 @@ std::string ESDUtilities::GetExecutablePath() {
         }
         if (length < buffer.size()) {
             buffer.resize(length);
-            return WideText::ToUtf8(buffer);
+            // The loader keeps the path it was started with, 8.3 short names included; the
+            // plugin folder's extension is only seen in the long names.
+            return LongPathName::Of(WideText::ToUtf8(buffer));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -24,4 +27,9 @@ std::string ESDUtilities::GetExecutablePath() {
 
 std::string_view ESDUtilities::PathDelimiters() {
     return "\\/";
+}
+
+ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+    // NTFS and FAT ignore letter case.
+    return NameCase::Ignored;
 }
