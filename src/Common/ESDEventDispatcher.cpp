@@ -4,7 +4,7 @@
 #include "Common/ESDEventScanner.h"
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
-    const ESDEventFields fields = ESDEventScanner::Read(message);
+    const ESDEventFields fields = ESDEventScanner::Read(message, plugin.ReadsEventObjects());
     const std::string& event = fields.event;
     const std::string& action = fields.action;
     const std::string& context = fields.context;

@@ -20,4 +20,8 @@ public:
 
     /// The signals that ask the plugin to end; it closes its connection as going away.
     static std::vector<int> TerminationSignals();
+
+    /// Hands memory the allocator keeps free back to the system, as far as it can: worth it
+    /// after a large message, whose memory would otherwise stay resident.
+    static void ReturnFreedMemory();
 };

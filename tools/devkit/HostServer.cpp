@@ -94,6 +94,39 @@ void HostServer::SendBurst(const std::string& payload, std::size_t count) {
     });
 }
 
+void HostServer::SendPings(std::size_t count) {
+    const websocketpp::connection_hdl connection = CurrentConnection();
+    asio::post(mServer.get_io_service(), [this, connection, count] {
+        websocketpp::lib::error_code error;
+        for (std::size_t sent = 0; sent < count && !error; ++sent) {
+            mServer.ping(connection, "", error);
+        }
+    });
+}
+
+void HostServer::PauseReading() {
+    websocketpp::lib::error_code error;
+    Server::connection_ptr connection = mServer.get_con_from_hdl(CurrentConnection(), error);
+    if (error || !connection) {
+        return;
+    }
+    connection->pause_reading();
+    // Without a read pending, nothing of the library's own holds the connection any more.
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPausedConnection = connection;
+}
+
+void HostServer::ResumeReading() {
+    Server::connection_ptr connection;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        connection.swap(mPausedConnection);
+    }
+    if (connection) {
+        connection->resume_reading();
+    }
+}
+
 bool HostServer::Close(websocketpp::close::status::value code, const std::string& reason) {
     const websocketpp::connection_hdl connection = CurrentConnection();
     websocketpp::lib::error_code error;

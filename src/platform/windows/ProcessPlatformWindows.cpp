@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <shellapi.h>
 
 #include <csignal>
@@ -53,4 +54,9 @@ std::vector<std::string> ProcessPlatform::Arguments(int argc, const char* const 
 std::vector<int> ProcessPlatform::TerminationSignals() {
     // The C runtime turns Ctrl+C into SIGINT and Ctrl+Break into SIGBREAK.
     return {SIGINT, SIGBREAK};
+}
+
+void ProcessPlatform::ReturnFreedMemory() {
+    // The C runtime's heap gives its unused pages back to the system.
+    _heapmin();
 }
