@@ -13,7 +13,9 @@ namespace {
 
 std::string Message(std::int64_t objects) {
     std::string message = R"({"action":"com.corvane.remote.play","context":"A1B2",)"
-                          R"("event":"sendToPlugin","payload":{"name":"caf\xc3\xa9","items":[{})";
+                          R"("event":"sendToPlugin","payload":{"name":"caf)"
+                          "\xc3\xa9"
+                          R"(","items":[{})";
     message.reserve(message.size() + 3 * static_cast<std::size_t>(objects) + 3);
     for (std::int64_t object = 1; object < objects; ++object) {
         message += ",{}";

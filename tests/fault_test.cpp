@@ -396,19 +396,24 @@ TEST(FaultTest, DeeplyNestedJsonIsDroppedAndTheNextEventHandled) {
     rig.HostQuits();
 }
 
-/// Has the plugin handle everything sent before: a marker event after it, once logged, has been
-/// reached (messages are logged, then handled, one after the other). Needs the plugin started
-/// with its message texts in the log.
-void AwaitHandled(PluginRig& rig, const std::string& name) {
-    const std::string marker = HostEvents("DEV1").KeyEvent("willAppear", name, "marker");
-    ASSERT_TRUE(rig.host.Send(marker));
-    ASSERT_TRUE(rig.plugin->WaitForStderr(marker, kBacklogWait)) << name;
-}
-
-ChildProcess::Options WithMessagesLogged() {
-    ChildProcess::Options options;
-    options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};
-    return options;
+/// Has the plugin handle everything sent before: the datagram of the key `marker` pressed after
+/// it arrives, as messages are handled one after the other. A companion that was not listening
+/// listens for that datagram only; key datagrams still on their way are passed over.
+void AwaitHandled(PluginRig& rig, const std::string& marker) {
+    const bool listening = rig.companion != nullptr;
+    if (!listening) {
+        rig.companion = OpenCompanion();
+    }
+    ASSERT_TRUE(rig.host.Send(KeyDown(marker)));
+    const std::string expected = KeyDatagram::Of(marker, "keyDown");
+    std::optional<std::string> datagram;
+    do {
+        datagram = rig.companion->Receive(kBacklogWait);
+    } while (datagram && datagram != expected);
+    EXPECT_EQ(datagram, expected);
+    if (!listening) {
+        rig.companion.reset();
+    }
 }
 
 TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlat) {
@@ -437,15 +442,15 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlat) {
         if (!flood.companionListens) {
             rig.companion.reset();
         }
-        rig.Launch(WithMessagesLogged());
+        rig.Launch();
         rig.host.PauseReading();
         // The first round fills the socket buffers and whatever backlog the plugin keeps; the
         // second must find it full.
         flood.flood(rig, round);
-        AwaitHandled(rig, "first round");
+        AwaitHandled(rig, "first-round");
         const long fullKilobytes = ResidentKilobytes(rig.plugin->Pid());
         flood.flood(rig, round);
-        AwaitHandled(rig, "second round");
+        AwaitHandled(rig, "second-round");
         const long laterKilobytes = ResidentKilobytes(rig.plugin->Pid());
         ASSERT_GT(fullKilobytes, 0);
         RecordProperty(std::string(flood.companionListens ? "Pings" : "Alerts") + "Kilobytes",
@@ -469,9 +474,12 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlat) {
         const std::size_t at = log.find(dropped);
         if (at != std::string::npos) {
             EXPECT_GT(std::stol(log.substr(at + dropped.size())), 0) << log.substr(at, 80);
-            EXPECT_EQ(log.compare(log.find(' ', at + dropped.size()), 19, " messages dropped\n"),
-                      0)
+            const std::string count = std::to_string(std::stol(log.substr(at + dropped.size())));
+            EXPECT_EQ(log.substr(at, 80).find(dropped + count + " messages dropped\n"), 0)
                 << log.substr(at, 80);
+        }
+        if (!rig.companion) {
+            rig.companion = OpenCompanion();
         }
         rig.HostQuits();
     }
@@ -513,8 +521,7 @@ TEST(FaultTest, KeyEventIsForwardedWhateverItsUnreadMembersHold) {
          R"({"settings":[-1.5e-400,1e400]})", "\xc3\xa9-5"},
         {"deep payload within the nesting limit", R"("odd-6")", R"({"settings":)" + deep + "}",
          "odd-6"},
-        {"number out of range beside the payload", R"("odd-7")", R"({},"extra":-1e999)",
-         "odd-7"},
+        {"number out of range beside the payload", R"("odd-7")", R"({},"extra":-1e999)", "odd-7"},
     };
     PluginRig rig;
     rig.Launch();

@@ -1,6 +1,7 @@
 #include "HostServer.h"
 
 #include <functional>
+#include <future>
 
 #include <websocketpp/frame.hpp>
 
@@ -96,12 +97,15 @@ void HostServer::SendBurst(const std::string& payload, std::size_t count) {
 
 void HostServer::SendPings(std::size_t count) {
     const websocketpp::connection_hdl connection = CurrentConnection();
-    asio::post(mServer.get_io_service(), [this, connection, count] {
+    std::promise<void> queued;
+    asio::post(mServer.get_io_service(), [this, connection, count, &queued] {
         websocketpp::lib::error_code error;
         for (std::size_t sent = 0; sent < count && !error; ++sent) {
             mServer.ping(connection, "", error);
         }
+        queued.set_value();
     });
+    queued.get_future().wait();
 }
 
 void HostServer::PauseReading() {

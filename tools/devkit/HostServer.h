@@ -53,7 +53,8 @@ public:
     /// leave in a few large writes as fast as the plugin takes them. Returns at once.
     void SendBurst(const std::string& payload, std::size_t count);
 
-    /// Sends `count` pings back to back from the server's own thread. Returns at once.
+    /// Sends `count` pings back to back from the server's own thread; returns once they are
+    /// queued, so that what is sent next follows them.
     void SendPings(std::size_t count);
 
     /// Stops or starts again taking data from the plugin, as a host that hangs would: what the
