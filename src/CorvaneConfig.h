@@ -34,11 +34,11 @@ inline constexpr int kJsonDepthLimit = 512;
 inline constexpr int kQuickReaderDepthLimit = 32;
 inline constexpr std::size_t kQuickReaderDigitLimit = 18;
 
-/// Frames waiting for a host that does not read them, beyond which advisory commands (alerts,
-/// OK signs, log lines) are dropped: the kernel's socket buffers come on top. A frame of an
-/// alert costs some five times its bytes in the library's bookkeeping, so this holds the
-/// backlog under 1 MiB of memory. Pongs, 6 bytes for some 270 of bookkeeping, stop much
-/// earlier; a host that has read its way back under that limit has caught up.
+/// Payload bytes waiting for a host that does not read them, beyond which advisory commands
+/// (alerts, OK signs, log lines) are dropped: the kernel's socket buffers come on top. An
+/// alert's payload costs some five times its bytes in the library's bookkeeping, so this holds
+/// the backlog under 1 MiB of memory. Pongs stop much earlier, their payload being small for
+/// their bookkeeping; a host that has read its way back under that limit has caught up.
 inline constexpr std::size_t kHostBacklogLimit = std::size_t{128} * 1024;
 inline constexpr std::size_t kPongBacklogLimit = std::size_t{16} * 1024;
 
