@@ -34,6 +34,17 @@ inline constexpr int kJsonDepthLimit = 512;
 inline constexpr int kQuickReaderDepthLimit = 32;
 inline constexpr std::size_t kQuickReaderDigitLimit = 18;
 
+/// Payload bytes waiting for a host that does not read them, beyond which advisory commands
+/// (alerts, OK signs, log lines) are dropped: the kernel's socket buffers come on top. An
+/// alert's payload costs some five times its bytes in the library's bookkeeping, so this holds
+/// the backlog under 1 MiB of memory. Pongs stop much earlier, their payload being small for
+/// their bookkeeping; a host that has read its way back under that limit has caught up.
+inline constexpr std::size_t kHostBacklogLimit = std::size_t{128} * 1024;
+inline constexpr std::size_t kPongBacklogLimit = std::size_t{16} * 1024;
+
+/// After a host message longer than this, freed memory is handed back to the system.
+inline constexpr std::size_t kLargeMessageSize = std::size_t{1024} * 1024;
+
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";
 

@@ -26,6 +26,9 @@ public:
     /// The contexts of the plugin's keys shown right now.
     std::set<std::string> VisibleContexts() const;
 
+    /// Key events are forwarded by their action alone.
+    bool ReadsEventObjects() const override { return false; }
+
     void KeyDownForAction(const std::string& action, const std::string& context,
                           const json& payload, const std::string& deviceID) override;
     void KeyUpForAction(const std::string& action, const std::string& context, const json& payload,

@@ -88,6 +88,17 @@ const ScanCase kCases[] = {
     {"unterminated string", R"({"a":"x})", Form::kMalformed},
     {"NUL inside the object", std::string("{\"a\":1\0}", 8), Form::kMalformed},
     {"invalid UTF-8", "{\"action\":\"\xff\"}", Form::kMalformed},
+    {"unknown escape", R"({"payload":{"x":"\q"}})", Form::kMalformed},
+    {"short unicode escape", R"({"payload":{"x":"\u12"}})", Form::kMalformed},
+    {"overlong UTF-8", "{\"payload\":{\"x\":\"\xc0\x80\"}}", Form::kMalformed},
+    {"surrogate in UTF-8", "{\"payload\":{\"x\":\"\xed\xa0\x80\"}}", Form::kMalformed},
+    {"cut UTF-8", "{\"payload\":{\"x\":\"\xe2\x82\"}}", Form::kMalformed},
+    {"beyond U+10FFFF", "{\"payload\":{\"x\":\"\xf4\x90\x80\x80\"}}", Form::kMalformed},
+    {"fraction without digits before the exponent", R"({"payload":{"x":1.e5}})", Form::kMalformed},
+    {"exponent without digits", R"({"payload":{"x":1e+}})", Form::kMalformed},
+    {"plus sign", R"({"payload":{"x":+1}})", Form::kMalformed},
+    {"leading dot", R"({"payload":{"x":.5}})", Form::kMalformed},
+    {"member without value", R"({"event":"keyDown","payload":})", Form::kMalformed},
 };
 
 // The value's text with every number's kind marked: unsigned, signed or float.
@@ -147,6 +158,83 @@ TEST(ESDEventScanner, ReadRaisesTheParsersOwnError) {
         } catch (const json::parse_error& error) {
             EXPECT_EQ(error.what(), expected);
         }
+    }
+}
+
+TEST(ESDEventScanner, MembersNobodyReadsMayHoldWhatTheParserCannot) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* event;
+        const char* action;
+        const char* context;
+        const char* payload;  // as dump() writes it, read with the objects
+    } cases[] = {
+        {"number out of range", R"({"action":"a","context":"c","event":"keyDown","x":1e400})",
+         "keyDown", "a", "c", "null"},
+        {"400-digit integer",
+         R"({"event":"keyUp","action":"a","x":)" + std::string(400, '9') + R"(,"context":"c"})",
+         "keyUp", "a", "c", "null"},
+        {"lone surrogate", R"({"event":"keyDown","x":"\ud800","action":"a","context":"c"})",
+         "keyDown", "a", "c", "null"},
+        {"lone surrogate as a member name", R"({"\udc00":1,"event":"keyDown","action":"a"})",
+         "keyDown", "a", "", "null"},
+        {"escaped member names and values",
+         R"({"ev\u0065nt":"key\u0044own","action":"\u00e9\"","context":"c\/d","payload":{}})",
+         "keyDown", "\xc3\xa9\"", "c/d", "{}"},
+        {"a member read repeated, the last one kept",
+         R"({"action":"a","action":"\u0062","event":"keyDown","x":[1e999,"\udfff"]})", "keyDown",
+         "b", "", "null"},
+        {"the payload beside a number out of range",
+         R"({"event":"keyDown","action":"a","payload":{"s":[1.5,"\u00e9"]},"x":-1e400})", "keyDown",
+         "a", "", "{\"s\":[1.5,\"\xc3\xa9\"]}"},
+        {"a message that is not an object", R"([1e400,"\ud800"])", "", "", "", "null"},
+    };
+    for (const auto& message : cases) {
+        SCOPED_TRACE(message.name);
+        ESDEventFields quick;
+        EXPECT_FALSE(ESDEventScanner::Scan(message.text, quick));
+        for (const bool readObjects : {true, false}) {
+            const ESDEventFields fields = ESDEventScanner::Read(message.text, readObjects);
+            EXPECT_EQ(fields.event, message.event);
+            EXPECT_EQ(fields.action, message.action);
+            EXPECT_EQ(fields.context, message.context);
+            EXPECT_EQ(fields.payload.dump(), readObjects ? message.payload : "null");
+        }
+    }
+}
+
+TEST(ESDEventScanner, MembersReadMustBeReadable) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"lone surrogate in the action", R"({"action":"\ud800","event":"keyDown"})"},
+        {"lone surrogate in the event", R"({"event":"\udc00"})"},
+        {"number out of range in the payload", R"({"event":"keyDown","payload":{"x":1e400}})"},
+    };
+    for (const auto& message : cases) {
+        SCOPED_TRACE(message.name);
+        EXPECT_THROW(ESDEventScanner::Read(message.text), json::exception);
+    }
+    // Without its objects read, the payload's number no longer matters.
+    EXPECT_EQ(ESDEventScanner::Read(cases[2].text, false).event, "keyDown");
+}
+
+TEST(ESDEventScanner, ObjectsOnlyCheckedAreNull) {
+    const std::string text =
+        R"({"event":"deviceDidConnect","payload":{"a":[{},{}]},"deviceInfo":{"b":1}})";
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "quick reader" : "general way");
+        ESDEventFields fields;
+        if (plain) {
+            ASSERT_TRUE(ESDEventScanner::Scan(text, fields, false));
+        } else {
+            fields = ESDEventScanner::Parse(text, false);
+        }
+        EXPECT_EQ(fields.event, "deviceDidConnect");
+        EXPECT_TRUE(fields.payload.is_null());
+        EXPECT_TRUE(fields.deviceInfo.is_null());
     }
 }
 

@@ -7,15 +7,30 @@
 json EPLJSONUtils::Parse(std::string_view text) {
     // Parsing itself keeps no recursion, but copying, comparing and printing a value recurse
     // once per level: a host message a million levels deep would overflow the stack later.
-    return json::parse(text, [](int depth, json::parse_event_t event, json&) {
-        const bool opens =
-            event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-        if (opens && depth >= corvane::kJsonDepthLimit) {
-            throw std::length_error("JSON nested deeper than " +
-                                    std::to_string(corvane::kJsonDepthLimit) + " levels");
+    // The brackets are counted first, in one pass: the library's own depth callback costs time
+    // that grows with the square of a long array of objects.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (inString) {
+            if (byte == '\\') {
+                ++at;
+            } else if (byte == '"') {
+                inString = false;
+            }
+        } else if (byte == '"') {
+            inString = true;
+        } else if (byte == '{' || byte == '[') {
+            if (++depth > corvane::kJsonDepthLimit) {
+                throw std::length_error("JSON nested deeper than " +
+                                        std::to_string(corvane::kJsonDepthLimit) + " levels");
+            }
+        } else if (byte == '}' || byte == ']') {
+            --depth;
         }
-        return true;
-    });
+    }
+    return json::parse(text);
 }
 
 bool EPLJSONUtils::GetObjectByName(const json& source, const std::string& name, json& result) {

@@ -20,6 +20,11 @@ public:
         mConnectionManager = connectionManager;
     }
 
+    /// Whether the handlers look at their `payload` and `deviceInfo` arguments. A plugin that
+    /// does not gets JSON null for both, and a message's objects are then checked but never
+    /// built: a large payload costs no memory.
+    virtual bool ReadsEventObjects() const { return true; }
+
     /// A key of the plugin was pressed: its action, the key instance, the event's payload and
     /// the device.
     virtual void KeyDownForAction(const std::string& action, const std::string& context,

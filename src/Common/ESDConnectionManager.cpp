@@ -38,6 +38,10 @@ void ESDConnectionManager::Run() {
                 OnMessage(handle, message);
             });
         mWebsocket.set_tcp_pre_init_handler([this](const Handle& handle) { OnConnected(handle); });
+        // A pong costs little to skip: the host's next ping asks again.
+        mWebsocket.set_ping_handler([this](const Handle&, const std::string&) {
+            return RoomFor(corvane::kPongBacklogLimit);
+        });
 
         const std::string uri = corvane::kHostUriPrefix + std::to_string(mPort);
         websocketpp::lib::error_code error;
@@ -55,6 +59,7 @@ void ESDConnectionManager::Run() {
         }
         mWebsocket.connect(connection);
         mWebsocket.run();
+        ReportDropped();
     } catch (const websocketpp::exception& exception) {
         Logger::Log("Websocket threw an exception: %s\n", exception.what());
     }
@@ -201,15 +206,43 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
     } catch (...) {
         // One bad message must not end the connection; the next one is handled normally.
     }
+    if (text.size() > corvane::kLargeMessageSize) {
+        // Once the library has let go of the message too, after this handler.
+        asio::post(mWebsocket.get_io_service(), [] { ProcessPlatform::ReturnFreedMemory(); });
+    }
 }
 
-void ESDConnectionManager::SendText(const std::string& text) {
-    if (text.empty()) {
+void ESDConnectionManager::SendText(const std::string& text, Need need) {
+    if (text.empty() || (need == Need::Advisory && !RoomFor(corvane::kHostBacklogLimit))) {
         return;
     }
     // Nothing waits for the host: a command on a connection that is not open is dropped.
     websocketpp::lib::error_code ignored;
     mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, ignored);
+}
+
+bool ESDConnectionManager::RoomFor(std::size_t limit) {
+    // The library queues whatever it is given; what waits behind a write the host does not
+    // take is its buffered amount.
+    websocketpp::lib::error_code error;
+    const auto connection = mWebsocket.get_con_from_hdl(mConnectionHandle, error);
+    const std::size_t backlog = error || !connection ? 0 : connection->get_buffered_amount();
+    if (backlog <= corvane::kPongBacklogLimit) {
+        ReportDropped();
+    }
+    if (backlog <= limit) {
+        return true;
+    }
+    ++mDroppedMessages;
+    return false;
+}
+
+void ESDConnectionManager::ReportDropped() {
+    if (mDroppedMessages > 0) {
+        Logger::Log("Host not reading: %s messages dropped\n",
+                    std::to_string(mDroppedMessages).c_str());
+        mDroppedMessages = 0;
+    }
 }
 
 void ESDConnectionManager::SetTitle(const std::string& title, const std::string& context,
@@ -223,11 +256,11 @@ void ESDConnectionManager::SetImage(const std::string& imageData, const std::str
 }
 
 void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
-    SendText(ESDMessages::ShowAlert(context));
+    SendText(ESDMessages::ShowAlert(context), Need::Advisory);
 }
 
 void ESDConnectionManager::ShowOKForContext(const std::string& context) {
-    SendText(ESDMessages::ShowOk(context));
+    SendText(ESDMessages::ShowOk(context), Need::Advisory);
 }
 
 void ESDConnectionManager::SetSettings(const nlohmann::json& settings, const std::string& context) {
@@ -250,7 +283,7 @@ void ESDConnectionManager::SwitchToProfile(const std::string& deviceID,
 }
 
 void ESDConnectionManager::LogMessage(const std::string& message) {
-    SendText(ESDMessages::LogMessage(message));
+    SendText(ESDMessages::LogMessage(message), Need::Advisory);
 }
 
 void ESDConnectionManager::SetFeedback(const nlohmann::json& payload, const std::string& context) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,7 +112,20 @@ private:
     void OnMessage(const websocketpp::connection_hdl& connectionHandle,
                    const WebsocketClient::message_ptr& message);
 
+    /// Whether a command must reach the host, or may be dropped for a host that does not read.
+    enum class Need { Required, Advisory };
+
+    /// Messages dropped since the host stopped reading.
+    std::size_t mDroppedMessages = 0;
+
     /// Sends `text` as one text frame on the connection; "" sends nothing, send errors are
-    /// ignored.
-    void SendText(const std::string& text);
+    /// ignored. An advisory command is dropped while the host lets more than
+    /// corvane::kHostBacklogLimit bytes of frames wait.
+    void SendText(const std::string& text, Need need = Need::Required);
+    /// Whether a message may join the frames waiting for the host, `limit` bytes at most;
+    /// counts it as dropped when not.
+    bool RoomFor(std::size_t limit);
+    /// Logs how many messages a host that did not read made us drop, once it reads again or
+    /// the connection ends.
+    void ReportDropped();
 };

@@ -22,7 +22,7 @@ void DispatchDialPress(const std::string& action, const std::string& context, co
 }  // namespace
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
-    const ESDEventFields fields = ESDEventScanner::Read(message);
+    const ESDEventFields fields = ESDEventScanner::Read(message, plugin.ReadsEventObjects());
     const std::string& event = fields.event;
     const std::string& action = fields.action;
     const std::string& context = fields.context;

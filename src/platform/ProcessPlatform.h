@@ -28,4 +28,8 @@ public:
     /// Hands the termination signals to the handlers installed since; true when one came while
     /// they were held, which the caller then acts on in their stead.
     static bool ReleaseTerminationSignals();
+
+    /// Hands memory the allocator keeps free back to the system, as far as it can: worth it
+    /// after a large message, whose memory would otherwise stay resident.
+    static void ReturnFreedMemory();
 };

@@ -16,11 +16,11 @@
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON
-// library's errors for text that is not JSON (a syntax error, a number too large) and the
-// nesting limit leave the dispatcher; the quick reader of plain messages reads what the parser
-// reads; a key event gives exactly its datagram, an event of the volume dial exactly the key
-// datagrams it stands for, and anything else none; the shown contexts follow willAppear and
-// willDisappear.
+// library's errors for text that is not JSON and the nesting limit leave the dispatcher, and a
+// value the library cannot represent (a number out of range, a lone surrogate) only where the
+// plugin reads it; the quick reader of plain messages reads what the general way reads; a key
+// event gives exactly its datagram, an event of the volume dial exactly the key datagrams it
+// stands for, and anything else none; the shown contexts follow willAppear and willDisappear.
 
 namespace {
 
@@ -47,18 +47,33 @@ Outcome Dispatch(const std::string& message, CorvaneRemotePlugin& plugin) {
     }
 }
 
-// When the quick reader takes the message, the general parser must take it too and read the
-// same fields.
+// When the quick reader takes the message, the general way must take it too and read the same
+// fields, with the objects built or only checked.
 void CheckQuickReader(const std::string& message) {
-    ESDEventFields quick;
-    if (!ESDEventScanner::Scan(message, quick)) {
-        return;
+    for (const bool readObjects : {true, false}) {
+        ESDEventFields quick;
+        if (!ESDEventScanner::Scan(message, quick, readObjects)) {
+            return;
+        }
+        const ESDEventFields general = ESDEventScanner::Parse(message, readObjects);
+        FuzzCheck(quick.event == general.event && quick.context == general.context &&
+                      quick.action == general.action && quick.device == general.device &&
+                      quick.payload == general.payload && quick.deviceInfo == general.deviceInfo,
+                  "the quick reader reads what the general way reads");
     }
-    const ESDEventFields parsed = ESDEventScanner::Parse(message);
-    FuzzCheck(quick.event == parsed.event && quick.context == parsed.context &&
-                  quick.action == parsed.action && quick.device == parsed.device &&
-                  quick.payload == parsed.payload && quick.deviceInfo == parsed.deviceInfo,
-              "the quick reader reads what the parser reads");
+}
+
+// The text the JSON library refuses although the dispatcher took it: only a number out of its
+// range or an escape of a lone surrogate, in a member the dispatcher does not read.
+bool OnlyUnrepresentableValues(const std::string& message) {
+    try {
+        (void)json::parse(message);
+    } catch (const json::out_of_range&) {
+        return true;
+    } catch (const json::parse_error& error) {
+        return std::string(error.what()).find("surrogate") != std::string::npos;
+    }
+    return false;
 }
 
 void AddPresses(std::vector<std::string>& datagrams, const std::string& action, long long count) {
@@ -120,19 +135,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // An independent reading, without the nesting limit (parsing and reading do not recurse).
     const json reading = json::parse(message, nullptr, false);
-    FuzzCheck(
-        (outcome == Outcome::NotJson) == reading.is_discarded() || outcome == Outcome::TooDeep,
-        "the dispatcher refuses exactly the text that is not JSON");
+    FuzzCheck(outcome != Outcome::NotJson || reading.is_discarded(),
+              "the dispatcher refuses no text the library reads");
+    FuzzCheck(outcome != Outcome::Handled || !reading.is_discarded() ||
+                  OnlyUnrepresentableValues(message),
+              "the dispatcher refuses all text that is not JSON");
 
-    const std::string event = EPLJSONUtils::GetStringByName(reading, "event");
-    const std::string action = EPLJSONUtils::GetStringByName(reading, "action");
-    const std::string context = EPLJSONUtils::GetStringByName(reading, "context");
+    // Where the library refuses a value the dispatcher never reads, the three members come
+    // from the general way, which the quick reader is checked against above.
+    const bool read = !reading.is_discarded();
+    const ESDEventFields fields = read || outcome != Outcome::Handled
+                                      ? ESDEventFields{}
+                                      : ESDEventScanner::Parse(message, false);
+    const std::string event = read ? EPLJSONUtils::GetStringByName(reading, "event") : fields.event;
+    const std::string action =
+        read ? EPLJSONUtils::GetStringByName(reading, "action") : fields.action;
+    const std::string context =
+        read ? EPLJSONUtils::GetStringByName(reading, "context") : fields.context;
     if (outcome == Outcome::Handled) {
-        for (const std::string& expected : ExpectedDatagrams(reading)) {
-            const auto datagram = harness.companion.Receive(std::chrono::milliseconds(1000));
+        // A dial's payload the library cannot read has no independent reading: its datagrams
+        // are taken, not checked.
+        const bool known = read || event == "keyDown" || event == "keyUp" ||
+                           action != "com.corvane.remote.volume";
+        const std::vector<std::string> expected =
+            read ? ExpectedDatagrams(reading)
+                 : (event == "keyDown" || event == "keyUp")
+                       ? std::vector<std::string>{KeyDatagram::Of(action, event)}
+                       : std::vector<std::string>{};
+        for (const std::string& datagram : expected) {
             // Built by the JSON library, so that the plugin's own writer is checked against it.
-            FuzzCheck(datagram == expected,
+            FuzzCheck(harness.companion.Receive(std::chrono::milliseconds(1000)) == datagram,
                       "a key or dial event gives the datagrams of its action and type");
+        }
+        while (!known && harness.companion.Receive(std::chrono::milliseconds(50))) {
         }
     }
     FuzzCheck(!harness.companion.Receive(std::chrono::milliseconds(0)),

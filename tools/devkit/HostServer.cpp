@@ -1,6 +1,7 @@
 #include "HostServer.h"
 
 #include <functional>
+#include <future>
 
 #include <websocketpp/frame.hpp>
 
@@ -92,6 +93,42 @@ void HostServer::SendBurst(const std::string& payload, std::size_t count) {
             mServer.send(connection, payload, websocketpp::frame::opcode::text, error);
         }
     });
+}
+
+void HostServer::SendPings(std::size_t count) {
+    const websocketpp::connection_hdl connection = CurrentConnection();
+    std::promise<void> queued;
+    asio::post(mServer.get_io_service(), [this, connection, count, &queued] {
+        websocketpp::lib::error_code error;
+        for (std::size_t sent = 0; sent < count && !error; ++sent) {
+            mServer.ping(connection, "", error);
+        }
+        queued.set_value();
+    });
+    queued.get_future().wait();
+}
+
+void HostServer::PauseReading() {
+    websocketpp::lib::error_code error;
+    Server::connection_ptr connection = mServer.get_con_from_hdl(CurrentConnection(), error);
+    if (error || !connection) {
+        return;
+    }
+    connection->pause_reading();
+    // Without a read pending, nothing of the library's own holds the connection any more.
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPausedConnection = connection;
+}
+
+void HostServer::ResumeReading() {
+    Server::connection_ptr connection;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        connection.swap(mPausedConnection);
+    }
+    if (connection) {
+        connection->resume_reading();
+    }
 }
 
 bool HostServer::Close(websocketpp::close::status::value code, const std::string& reason) {

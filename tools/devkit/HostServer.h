@@ -53,6 +53,15 @@ public:
     /// leave in a few large writes as fast as the plugin takes them. Returns at once.
     void SendBurst(const std::string& payload, std::size_t count);
 
+    /// Sends `count` pings back to back from the server's own thread; returns once they are
+    /// queued, so that what is sent next follows them.
+    void SendPings(std::size_t count);
+
+    /// Stops or starts again taking data from the plugin, as a host that hangs would: what the
+    /// plugin sends then piles up in the socket buffers and behind them.
+    void PauseReading();
+    void ResumeReading();
+
     /// Starts the closing handshake with `code` and `reason`.
     bool Close(websocketpp::close::status::value code, const std::string& reason);
 
@@ -75,6 +84,7 @@ private:
     bool mDisconnected = false;
     websocketpp::close::status::value mRemoteCloseCode = websocketpp::close::status::blank;
     TextQueue mMessages;
+    Server::connection_ptr mPausedConnection;
 
     websocketpp::connection_hdl CurrentConnection() const;
     void OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action);

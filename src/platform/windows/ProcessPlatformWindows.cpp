@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -79,4 +80,9 @@ void ProcessPlatform::HoldTerminationSignals() {
 bool ProcessPlatform::ReleaseTerminationSignals() {
     // The loop's handlers have replaced ours by now; what ours noted is the caller's to act on.
     return gHeldSignal.exchange(0) != 0;
+}
+
+void ProcessPlatform::ReturnFreedMemory() {
+    // The C runtime's heap gives its unused pages back to the system.
+    _heapmin();
 }

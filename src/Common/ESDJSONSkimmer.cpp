@@ -1,0 +1,222 @@
+#include "Common/ESDJSONSkimmer.h"
+
+#include "CorvaneConfig.h"
+
+bool ESDJSONSkimmer::Members(std::string_view text, const MemberHandler& onMember) {
+    ESDJSONSkimmer skimmer(text);
+    skimmer.SkipSpace();
+    const bool object = skimmer.mAt < text.size() && text[skimmer.mAt] == '{';
+    if (!(object ? skimmer.Object(1, &onMember) : skimmer.Value(1))) {
+        return false;
+    }
+    skimmer.SkipSpace();
+    return skimmer.mAt == text.size();
+}
+
+void ESDJSONSkimmer::SkipSpace() {
+    while (mAt < mText.size() &&
+           (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\n' || mText[mAt] == '\r')) {
+        ++mAt;
+    }
+}
+
+bool ESDJSONSkimmer::Consume(char expected) {
+    SkipSpace();
+    if (mAt < mText.size() && mText[mAt] == expected) {
+        ++mAt;
+        return true;
+    }
+    return false;
+}
+
+bool ESDJSONSkimmer::Value(int depth) {
+    SkipSpace();
+    if (mAt == mText.size()) {
+        return false;
+    }
+    switch (mText[mAt]) {
+        case '{':
+            return Object(depth, nullptr);
+        case '[':
+            return Array(depth);
+        case '"':
+            return String();
+        case 't':
+            return Literal("true");
+        case 'f':
+            return Literal("false");
+        case 'n':
+            return Literal("null");
+        default:
+            return Number();
+    }
+}
+
+bool ESDJSONSkimmer::Object(int depth, const MemberHandler* onMember) {
+    if (depth > corvane::kJsonDepthLimit || !Consume('{')) {
+        return false;
+    }
+    if (Consume('}')) {
+        return true;
+    }
+    do {
+        SkipSpace();
+        const std::size_t keyStart = mAt + 1;
+        if (!String()) {
+            return false;
+        }
+        const std::size_t keyEnd = mAt - 1;
+        if (!Consume(':')) {
+            return false;
+        }
+        SkipSpace();
+        const std::size_t valueStart = mAt;
+        if (!Value(depth + 1)) {
+            return false;
+        }
+        if (onMember != nullptr) {
+            (*onMember)(mText.substr(keyStart, keyEnd - keyStart),
+                        mText.substr(valueStart, mAt - valueStart));
+        }
+    } while (Consume(','));
+    return Consume('}');
+}
+
+bool ESDJSONSkimmer::Array(int depth) {
+    if (depth > corvane::kJsonDepthLimit || !Consume('[')) {
+        return false;
+    }
+    if (Consume(']')) {
+        return true;
+    }
+    do {
+        if (!Value(depth + 1)) {
+            return false;
+        }
+    } while (Consume(','));
+    return Consume(']');
+}
+
+bool ESDJSONSkimmer::String() {
+    if (mAt == mText.size() || mText[mAt] != '"') {
+        return false;
+    }
+    ++mAt;
+    while (mAt < mText.size()) {
+        const auto byte = static_cast<unsigned char>(mText[mAt]);
+        if (byte == '"') {
+            ++mAt;
+            return true;
+        }
+        if (byte < 0x20) {
+            return false;
+        }
+        if (byte == '\\') {
+            if (!Escape()) {
+                return false;
+            }
+        } else if (byte >= 0x80) {
+            if (!Utf8Sequence()) {
+                return false;
+            }
+        } else {
+            ++mAt;
+        }
+    }
+    return false;
+}
+
+bool ESDJSONSkimmer::Escape() {
+    ++mAt;  // the backslash
+    if (mAt == mText.size()) {
+        return false;
+    }
+    const char kind = mText[mAt++];
+    if (kind != 'u') {
+        return std::string_view("\"\\/bfnrt").find(kind) != std::string_view::npos;
+    }
+    // Any four hex digits: a surrogate without its partner is the reader's concern.
+    for (int digit = 0; digit < 4; ++digit, ++mAt) {
+        if (mAt == mText.size() ||
+            std::string_view("0123456789abcdefABCDEF").find(mText[mAt]) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ESDJSONSkimmer::Utf8Sequence() {
+    // The well-formed sequences of RFC 3629: no overlong forms, no surrogates, nothing above
+    // U+10FFFF.
+    const auto lead = static_cast<unsigned char>(mText[mAt]);
+    int followers = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        followers = 1;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        followers = 2;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        followers = 3;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return false;
+    }
+    ++mAt;
+    for (int follower = 0; follower < followers; ++follower, ++mAt) {
+        if (mAt == mText.size()) {
+            return false;
+        }
+        const auto byte = static_cast<unsigned char>(mText[mAt]);
+        if (byte < low || byte > high) {
+            return false;
+        }
+        low = 0x80;
+        high = 0xbf;
+    }
+    return true;
+}
+
+bool ESDJSONSkimmer::Number() {
+    if (mAt < mText.size() && mText[mAt] == '-') {
+        ++mAt;
+    }
+    if (mAt < mText.size() && mText[mAt] == '0') {
+        ++mAt;
+    } else if (!Digits()) {
+        return false;
+    }
+    if (mAt < mText.size() && mText[mAt] == '.') {
+        ++mAt;
+        if (!Digits()) {
+            return false;
+        }
+    }
+    if (mAt < mText.size() && (mText[mAt] == 'e' || mText[mAt] == 'E')) {
+        ++mAt;
+        if (mAt < mText.size() && (mText[mAt] == '+' || mText[mAt] == '-')) {
+            ++mAt;
+        }
+        return Digits();
+    }
+    return true;
+}
+
+bool ESDJSONSkimmer::Digits() {
+    const std::size_t start = mAt;
+    while (mAt < mText.size() && mText[mAt] >= '0' && mText[mAt] <= '9') {
+        ++mAt;
+    }
+    return mAt > start;
+}
+
+bool ESDJSONSkimmer::Literal(std::string_view word) {
+    if (mText.substr(mAt, word.size()) != word) {
+        return false;
+    }
+    mAt += word.size();
+    return true;
+}
