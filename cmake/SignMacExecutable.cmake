@@ -7,9 +7,14 @@
 # Where codesign is missing (anywhere but a Mac) the executable stays as it was built.
 
 function(corvane_sign_mac_executable file)
+    # Named as in the package: it is signed where it is assembled, before it takes its place.
+    get_filename_component(folder "${file}" DIRECTORY)
+    get_filename_component(folder "${folder}" NAME)
+    get_filename_component(name "${file}" NAME)
+    set(shown "${folder}/${name}")
     find_program(CORVANE_CODESIGN codesign)
     if(NOT CORVANE_CODESIGN)
-        message(STATUS "codesign not found: skipped signing ${file} (sign it on a Mac)")
+        message(STATUS "codesign not found: skipped signing ${shown} (sign it on a Mac)")
         return()
     endif()
     set(identity "$ENV{CORVANE_SIGN_IDENTITY}")
@@ -24,12 +29,12 @@ function(corvane_sign_mac_executable file)
     execute_process(COMMAND "${CORVANE_CODESIGN}" --force ${arguments} "${file}"
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "codesign could not sign ${file} (above).")
+        message(FATAL_ERROR "codesign could not sign ${shown} (above).")
     endif()
     execute_process(COMMAND "${CORVANE_CODESIGN}" --verify --strict --verbose=2 "${file}"
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "The signature of ${file} does not verify (above).")
+        message(FATAL_ERROR "The signature of ${shown} does not verify (above).")
     endif()
-    message(STATUS "${file}: signed ${how}, signature verified")
+    message(STATUS "${shown}: signed ${how}, signature verified")
 endfunction()

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,9 @@ protected:
         fs::create_directories(project / "scripts");
         fs::create_directories(project / "cmake");
         fs::copy(CORVANE_PACKAGE_SCRIPT, project / "scripts");
-        fs::copy(CORVANE_PACKAGE_CMAKE, project / "cmake");
+        for (const char* part : {CORVANE_PACKAGE_CMAKE, CORVANE_SIGN_CMAKE}) {
+            fs::copy(part, project / "cmake");
+        }
         fs::create_directories(project / "build" / "default");
         fs::copy(kLinuxBuild / kPlugin, project / "build" / "default" / kPlugin,
                  fs::copy_options::recursive);
@@ -409,7 +412,8 @@ TEST_F(PackageTest, SignsTheMacExecutableAndVerifiesTheSignature) {
         std::string calls = test.signing;
         calls += executable + "\n==\n";
         calls += "--verify\n--strict\n--verbose=2\n" + executable + "\n==\n";
-        EXPECT_EQ(ReadBytes(log), calls);
+        // Signed where it is assembled, before it takes the place of an earlier package.
+        EXPECT_EQ(std::regex_replace(ReadBytes(log), std::regex("/\\.package\\.[^/]+"), ""), calls);
         EXPECT_NE(Unwrapped(mStdout).find("signature verified"), std::string::npos) << mStdout;
         EXPECT_TRUE(fs::exists(Zip()));
     }
@@ -431,8 +435,8 @@ TEST_F(PackageTest, WithoutCodesignSaysInOneLineThatItSkippedSigning) {
     EXPECT_EQ(mStdout.find("codesign"), std::string::npos) << mStdout;  // nothing to sign
 
     ASSERT_EQ(Package({MacBuild()}), 0) << mStderr;
-    const std::string line = "-- codesign not found: skipped signing " +
-                             (Packaged() / "corvane-remote").string() + " (sign it on a Mac)\n";
+    const std::string line = "-- codesign not found: skipped signing " + kPlugin +
+                             "/corvane-remote (sign it on a Mac)\n";
     const std::size_t found = mStdout.find(line);
     EXPECT_NE(found, std::string::npos) << mStdout;
     EXPECT_EQ(mStdout.rfind("codesign"), found + 3) << mStdout;  // that line alone

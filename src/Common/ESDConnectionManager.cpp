@@ -9,6 +9,7 @@
 #include "Common/Logger.h"
 #include "Common/TerminationWatch.h"
 #include "CorvaneConfig.h"
+#include "platform/ProcessPlatform.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,

@@ -19,10 +19,19 @@ void DispatchDialPress(const std::string& action, const std::string& context, co
     }
 }
 
+// Events whose meaning is in their payload: a turn's ticks, a press's "pressed".
+bool MeansItsPayload(const std::string& event) {
+    return event == "dialRotate" || event == "dialPress";
+}
+
 }  // namespace
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
-    const ESDEventFields fields = ESDEventScanner::Read(message, plugin.ReadsEventObjects());
+    const bool readsObjects = plugin.ReadsEventObjects();
+    ESDEventFields fields = ESDEventScanner::Read(message, readsObjects);
+    if (!readsObjects && MeansItsPayload(fields.event)) {
+        fields = ESDEventScanner::Read(message, true);
+    }
     const std::string& event = fields.event;
     const std::string& action = fields.action;
     const std::string& context = fields.context;

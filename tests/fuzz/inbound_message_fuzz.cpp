@@ -67,7 +67,8 @@ void CheckQuickReader(const std::string& message) {
 // range or an escape of a lone surrogate, in a member the dispatcher does not read.
 bool OnlyUnrepresentableValues(const std::string& message) {
     try {
-        (void)json::parse(message);
+        const json value = json::parse(message);
+        return value.is_discarded();
     } catch (const json::out_of_range&) {
         return true;
     } catch (const json::parse_error& error) {
