@@ -9,6 +9,7 @@
 #include "CompanionOutage.h"
 #include "CorvaneConfig.h"
 
+class DatagramWatch;
 class UDPClient;
 
 /// Forwards every key press and release to the companion application as one datagram. When
@@ -46,12 +47,20 @@ private:
     /// "address:port" of the companion, for the log lines.
     std::string mCompanionName;
     CompanionOutage mOutage;
+    std::unique_ptr<DatagramWatch> mWatch;
     bool mWatchingSocket = false;
+    /// The send errors logged since the last datagram that went out.
+    std::set<int> mLoggedSendErrors;
 
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
     /// Has the event loop report refusals that arrive after their send has returned.
     void WatchSocket();
-    void OnSocketError();
+    void OnRefused();
+    void OnWake();
+    /// Has the watch wake us when the outage may be over.
+    void ScheduleSettle();
+    /// Logs a send error once until a datagram goes out again.
+    void ReportSendError(int error);
     void Carry(const CompanionOutage::Decision& decision);
     /// Writes `line` to our log and the host's.
     void LogBoth(const std::string& line);

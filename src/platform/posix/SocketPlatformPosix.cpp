@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 SocketHandle SocketPlatform::Open(int type) {
     return ::socket(AF_INET, type, 0);
@@ -13,17 +14,12 @@ void SocketPlatform::Close(SocketHandle handle) {
     ::close(handle);
 }
 
-int SocketPlatform::TakePendingError(SocketHandle handle) {
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-        return 0;
-    }
-    return error;
-}
-
 int SocketPlatform::LastError() {
     return errno;
+}
+
+std::string SocketPlatform::ErrorText(int error) {
+    return std::generic_category().message(error);
 }
 
 bool SocketPlatform::IsRefused(int error) {
