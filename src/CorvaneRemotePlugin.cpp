@@ -26,7 +26,7 @@ CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& addres
     : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)),
       mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))),
       mWatch(std::make_unique<DatagramWatch>(
-          mUDPClient->native_handle(), [this](int) { OnRefused(); }, [this] { OnWake(); })) {}
+          mUDPClient->native_handle(), [this](int error) { OnRefused(error); }, [this] { OnWake(); })) {}
 
 CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
 
@@ -92,7 +92,10 @@ void CorvaneRemotePlugin::WatchSocket() {
     mConnectionManager->WatchForErrors(*mWatch);
 }
 
-void CorvaneRemotePlugin::OnRefused() {
+void CorvaneRemotePlugin::OnRefused(int error) {
+    if (SocketPlatform::ReceiveDeafAfter(error)) {
+        mOutage.ReceiveStoppedHearing();
+    }
     Carry(mOutage.Refused());
     ScheduleSettle();
 }

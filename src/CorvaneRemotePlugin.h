@@ -55,7 +55,8 @@ private:
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
     /// Has the event loop report refusals that arrive after their send has returned.
     void WatchSocket();
-    void OnRefused();
+    /// A refusal heard by the watch's receive, which ended with `error`.
+    void OnRefused(int error);
     void OnWake();
     /// Has the watch wake us when the outage may be over.
     void ScheduleSettle();

@@ -12,7 +12,7 @@ namespace {
 using Change = CompanionOutage::Change;
 using std::chrono::milliseconds;
 
-enum class Event { Down, Up, DownNotSent, UpNotSent, Refused, Settle };
+enum class Event { Down, Up, DownNotSent, UpNotSent, Refused, Settle, ReceiveDeaf };
 
 /// One thing that happens to the sender at `at` ms, and what must be decided for it.
 struct Step {
@@ -40,6 +40,9 @@ CompanionOutage::Decision Apply(CompanionOutage& outage, const Step& step) {
             return outage.Refused();
         case Event::Settle:
             return outage.Settle(now);
+        case Event::ReceiveDeaf:
+            outage.ReceiveStoppedHearing();
+            return {};
     }
     return {};
 }
@@ -168,6 +171,22 @@ TEST(CompanionOutage, DecisionsOverSequencesOfReports) {
           {kSettle, "", 1000, kSame, kNone},
           {kDown, "c", 1000, kSame, kNone},
           {kSettle, "", 1100, Change::Ended, kNone}}},
+        {"receive deaf: silence proves something only once a later send found no refusal",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::ReceiveDeaf, "", 0, kSame, kNone},
+          {kUp, "a", 1, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone},
+          {kDown, "b", 1000, kSame, kNone},
+          {kSettle, "", 1000, Change::Ended, kNone}}},
+        {"receive deaf: a refusal found by the next send still keeps the outage on",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::ReceiveDeaf, "", 0, kSame, kNone},
+          {kDown, "b", 10, kSame, kNone},
+          {kNo, "", 20, kSame, "b"},
+          {kDown, "c", 20, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone}}},
         {"a failed send is not refused: the refusal goes to the datagram that went out",
          {{kDown, "a", 0, kSame, kNone},
           {Event::DownNotSent, "big", 0, kSame, "big"},

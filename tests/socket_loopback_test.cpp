@@ -126,12 +126,20 @@ TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
         }
         return done();
     };
-    for (std::size_t sent = 1; sent <= 3; ++sent) {
+    ASSERT_GT(toNobody.send_message("to nobody"), 0) << toNobody.send_error();
+    ASSERT_TRUE(runUntil([&] { return refusals.size() == 1; }));
+    EXPECT_TRUE(SocketPlatform::IsRefused(refusals[0])) << refusals[0];
+    const bool deaf = SocketPlatform::ReceiveDeafAfter(refusals[0]);
+    RecordProperty("FirstRefusal", refusals[0]);
+    for (std::size_t sent = 2; sent <= 3; ++sent) {
         SCOPED_TRACE("datagram " + std::to_string(sent));
         ASSERT_GT(toNobody.send_message("to nobody"), 0) << toNobody.send_error();
-        EXPECT_EQ(toNobody.take_send_refusals(), 0) << "the receive took the refusal before";
-        ASSERT_TRUE(runUntil([&] { return refusals.size() == sent; }));
-        EXPECT_TRUE(SocketPlatform::IsRefused(refusals.back())) << refusals.back();
+        // Where the receive no longer hears, the send after a refused datagram finds it.
+        EXPECT_EQ(toNobody.take_send_refusals(), deaf && sent > 2 ? 1 : 0);
+        if (!deaf) {
+            ASSERT_TRUE(runUntil([&] { return refusals.size() == sent; }));
+            EXPECT_TRUE(SocketPlatform::IsRefused(refusals.back())) << refusals.back();
+        }
     }
 
     watch.WakeAt(std::chrono::steady_clock::now() + milliseconds(20));

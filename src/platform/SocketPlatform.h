@@ -30,4 +30,8 @@ public:
     /// platform reports a datagram refused by its peer (nobody listens on the port it was sent
     /// to).
     static bool IsRefused(int error);
+
+    /// True when a receive that ended with the refusal `error` hears no later refusal on that
+    /// socket: only sends find them from then on.
+    static bool ReceiveDeafAfter(int error);
 };

@@ -25,3 +25,7 @@ std::string SocketPlatform::ErrorText(int error) {
 bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
 }
+
+bool SocketPlatform::ReceiveDeafAfter(int /*error*/) {
+    return false;
+}

@@ -60,3 +60,9 @@ bool SocketPlatform::IsRefused(int error) {
     return error == WSAECONNRESET || error == WSAECONNREFUSED || error == ERROR_PORT_UNREACHABLE ||
            error == ERROR_CONNECTION_REFUSED;
 }
+
+// Wine ends an overlapped receive with ERROR_CONNECTION_REFUSED once and never again on that
+// socket (seen in socket_loopback_test under Wine 8); later refusals fail the next send.
+bool SocketPlatform::ReceiveDeafAfter(int error) {
+    return error == ERROR_CONNECTION_REFUSED;
+}
