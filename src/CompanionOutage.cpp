@@ -73,8 +73,8 @@ std::optional<CompanionOutage::Clock::time_point> CompanionOutage::SettleTime() 
     return std::nullopt;
 }
 
-CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool keyDown,
-                                                bool sent, Clock::time_point now) {
+CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool keyDown, bool sent,
+                                                Clock::time_point now) {
     std::uint64_t press = 0;
     bool alerted = false;
     if (!keyDown) {

@@ -87,8 +87,8 @@ void DatagramWatch::Receive() {
                 case Outcome::Stopped:
                     return;
                 case Outcome::Failed:
-                    Logger::Log("Cannot watch socket %s: %s\n",
-                                std::to_string(mDescriptor).c_str(), error.message().c_str());
+                    Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mDescriptor).c_str(),
+                                error.message().c_str());
                     return;
             }
             if (mSocket) {

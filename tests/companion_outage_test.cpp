@@ -220,7 +220,8 @@ TEST(CompanionOutage, ReleaseLongAfterItsPressKeepsThePressAlert) {
                                {kNo, "", 0, Change::Began, "held"}};
     for (int index = 0; index < 100; ++index) {
         steps.push_back({index % 2 == 0 ? kDown : kUp, "other", 1, kSame, kNone});
-        steps.push_back({kNo, "", 1, kSame, index % 2 == 0 ? std::optional<std::string>("other") : kNone});
+        steps.push_back(
+            {kNo, "", 1, kSame, index % 2 == 0 ? std::optional<std::string>("other") : kNone});
     }
     steps.push_back({kUp, "held", 2, kSame, kNone});
     steps.push_back({kNo, "", 2, kSame, kNone});

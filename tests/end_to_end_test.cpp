@@ -291,7 +291,7 @@ struct OutageStep {
     enum Kind { Come, Go, Send, Arrives, HostGets } kind;
     /// Send: the key events, written to the plugin together; Arrives: the one datagram.
     std::vector<std::pair<std::string, std::string>> events;  // event name, action
-    std::string message;                                       // HostGets
+    std::string message;                                      // HostGets
 };
 
 OutageStep Come() {
@@ -389,8 +389,8 @@ TEST_P(CompanionOutageCases, EachRefusalAndFailedSendIsChargedToItsOwnKey) {
                           KeyDatagram::Of(step.events[0].second, step.events[0].first));
                 break;
             case OutageStep::HostGets:
-                ASSERT_TRUE(AwaitHost(step.message))
-                    << step.message.substr(0, 100) << "\n" << plugin->Stderr().substr(0, 4000);
+                ASSERT_TRUE(AwaitHost(step.message)) << step.message.substr(0, 100) << "\n"
+                                                     << plugin->Stderr().substr(0, 4000);
                 break;
         }
     }
@@ -399,8 +399,7 @@ TEST_P(CompanionOutageCases, EachRefusalAndFailedSendIsChargedToItsOwnKey) {
     EXPECT_EQ(AlertsByAction(), run.alerts) << log;
     EXPECT_EQ(LogLines(kGone), run.gone) << log;
     EXPECT_EQ(LogLines(kBack), run.back) << log;
-    EXPECT_EQ(LogLinesStartingWith("Cannot send to 127.0.0.1:32132: "), run.cannotSendLines)
-        << log;
+    EXPECT_EQ(LogLinesStartingWith("Cannot send to 127.0.0.1:32132: "), run.cannotSendLines) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, CompanionOutageCases, ::testing::ValuesIn(kOutageCases),

@@ -10,11 +10,11 @@
 #include <asio/io_context.hpp>
 
 #include "DatagramWatch.h"
-#include "platform/SocketPlatform.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
 #include "UDPClient.h"
 #include "UDPServer.h"
+#include "platform/SocketPlatform.h"
 #include "support/CoutCapture.h"
 
 // The socket toolkit on 127.0.0.1 driven by nothing but its own classes and the platform's
@@ -116,8 +116,7 @@ TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
     std::vector<int> refusals;
     int wakes = 0;
     DatagramWatch watch(
-        toNobody.native_handle(), [&](int error) { refusals.push_back(error); },
-        [&] { ++wakes; });
+        toNobody.native_handle(), [&](int error) { refusals.push_back(error); }, [&] { ++wakes; });
     watch.Start(loop);
     const auto runUntil = [&](const auto& done) {
         const auto limit = std::chrono::steady_clock::now() + kWait;

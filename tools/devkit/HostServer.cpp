@@ -118,8 +118,8 @@ namespace {
 // A final, unmasked frame, as a server sends, whatever the payload holds.
 std::string UnmaskedFrame(const std::string& payload, websocketpp::frame::opcode::value opcode) {
     const websocketpp::frame::basic_header header(opcode, payload.size(), true, false);
-    return websocketpp::frame::prepare_header(
-               header, websocketpp::frame::extended_header(payload.size())) +
+    return websocketpp::frame::prepare_header(header,
+                                              websocketpp::frame::extended_header(payload.size())) +
            payload;
 }
 
