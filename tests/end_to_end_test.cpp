@@ -317,6 +317,8 @@ struct OutageCase {
     std::vector<OutageStep> steps;
     std::map<std::string, int> alerts;
     std::size_t gone, back, cannotSendLines;
+    /// Why the case does not hold under Wine (docs/PLATFORMS.md), or nothing.
+    const char* notUnderWine = nullptr;
 };
 
 void PrintTo(const OutageCase& run, std::ostream* out) {
@@ -334,7 +336,8 @@ const OutageCase kOutageCases[] = {
      {{"k1", 1}, {"k2", 1}},
      1,
      0,
-     0},
+     0,
+     "Wine's server hears the first refusal after the later sends: it goes to the newest"},
     {"OnlyTheReleaseRefusedAlertsThePress",
      {Come(), Send({{"keyDown", "a"}}), Arrives("keyDown", "a"), Go(), Send({{"keyUp", "a"}}),
       HostGets(Alert("a"))},
@@ -342,9 +345,10 @@ const OutageCase kOutageCases[] = {
      1,
      0,
      0},
-    {"OnlyThePressRefusedOneAlertAndTheReleaseEndsTheOutage",
+    {"OnlyThePressRefusedOneAlertAndTheCompanionIsHeardBack",
      {Go(), Send({{"keyDown", "a"}}), HostGets(Alert("a")), Come(), Send({{"keyUp", "a"}}),
-      Arrives("keyUp", "a"), HostGets(HostLog(kBack))},
+      Arrives("keyUp", "a"), Send({{"keyDown", "b"}, {"keyUp", "b"}}), Arrives("keyDown", "b"),
+      Arrives("keyUp", "b"), HostGets(HostLog(kBack))},
      {{"a", 1}},
      1,
      1,
@@ -367,6 +371,9 @@ class CompanionOutageCases : public CompanionOutageEndToEnd,
 
 TEST_P(CompanionOutageCases, EachRefusalAndFailedSendIsChargedToItsOwnKey) {
     const OutageCase& run = GetParam();
+    if (run.notUnderWine != nullptr && LaunchedThroughAnotherProgram()) {
+        GTEST_SKIP() << run.notUnderWine;
+    }
     ComingAndGoingCompanion companion(corvane::kCompanionPort);
     for (const OutageStep& step : run.steps) {
         switch (step.kind) {
