@@ -28,14 +28,22 @@ void DatagramWatch::Start(asio::io_context& loop) {
     }
     mSocket = std::move(socket);
     mTimer = std::make_unique<asio::steady_timer>(loop);
+    mRunning = true;
     Receive();
 }
 
 void DatagramWatch::Stop() {
+    mRunning = false;
     if (mSocket) {
-        asio::error_code ignored;
-        mSocket->release(ignored);  // cancels the receive; the descriptor stays open
-        mSocket.reset();
+        asio::error_code error;
+        mSocket->release(error);  // cancels the receive; the descriptor stays open
+        if (!error) {
+            mSocket.reset();
+        } else {
+            // Where a socket cannot be taken back from the loop (Wine, Windows before 8.1),
+            // dropping the object would close the owner's socket: only the receive ends.
+            mSocket->cancel(error);
+        }
     }
     if (mTimer) {
         mTimer->cancel();
@@ -91,7 +99,7 @@ void DatagramWatch::Receive() {
                                 error.message().c_str());
                     return;
             }
-            if (mSocket) {
+            if (mRunning) {
                 Receive();
             }
         });

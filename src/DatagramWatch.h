@@ -55,6 +55,7 @@ private:
     std::unique_ptr<asio::ip::udp::socket> mSocket;
     std::unique_ptr<asio::steady_timer> mTimer;
     std::optional<std::chrono::steady_clock::time_point> mWakeAt;
+    bool mRunning = false;
     char mByte = 0;
 
     void Receive();
