@@ -1,48 +1,166 @@
 #include "CompanionOutage.h"
 
+#include <algorithm>
+
+#include "CorvaneConfig.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kReportTime(corvane::kRefusalReportMilliseconds);
+constexpr std::chrono::milliseconds kBudgetSpan(corvane::kRefusalBudgetMilliseconds);
+
+}  // namespace
+
 CompanionOutage::Decision CompanionOutage::Sent(const std::string& context, bool keyDown,
-                                                Report report) {
-    if (keyDown) {
-        mAlertedPresses.erase(context);  // a new press may have its own alert
-    }
-    const bool alreadyAlerted = mAlertedPresses.count(context) != 0;
-    if (!keyDown) {
-        mAlertedPresses.erase(context);  // the press is over
-    }
-    mLastContext = context;
-    mLastWasDown = keyDown;
-    mLastAlerted = alreadyAlerted;
-    if (report == Report::Refused) {
-        return Refused(context, keyDown, alreadyAlerted);
-    }
+                                                Clock::time_point now) {
+    mLastSentSequence = Record(context, keyDown, true, now).sequence;
+    return {};
+}
+
+CompanionOutage::Decision CompanionOutage::NotSent(const std::string& context, bool keyDown,
+                                                   Clock::time_point now) {
     Decision decision;
-    if (mActive) {
-        mActive = false;
-        decision.change = Change::Ended;
-    }
+    Alert(Record(context, keyDown, false, now), decision);
     return decision;
 }
 
-CompanionOutage::Decision CompanionOutage::RefusedLater() {
-    if (!mLastContext) {
-        return {};  // nothing sent yet: the refusal is not about one of ours
+CompanionOutage::Decision CompanionOutage::Refused() {
+    Entry* refused = nullptr;
+    for (std::uint64_t sequence = mNextSequence - 1; sequence >= OldestKept(); --sequence) {
+        Entry* entry = Find(sequence);
+        if (entry->sent && !entry->reported) {
+            refused = entry;
+            break;
+        }
     }
-    return Refused(*mLastContext, mLastWasDown, mLastAlerted);
-}
-
-CompanionOutage::Decision CompanionOutage::Refused(const std::string& context, bool keyDown,
-                                                   bool alreadyAlerted) {
+    if (refused == nullptr) {
+        return {};  // nothing sent that could be refused: the report is not about one of ours
+    }
+    refused->reported = true;
+    mLastRefusedSequence = std::max(mLastRefusedSequence, refused->sequence);
     Decision decision;
     if (!mActive) {
         mActive = true;
         decision.change = Change::Began;
     }
-    if (!alreadyAlerted) {
-        decision.alert = context;
-        mLastAlerted = true;
-        if (keyDown) {
-            mAlertedPresses.insert(context);
+    Alert(*refused, decision);
+    return decision;
+}
+
+CompanionOutage::Decision CompanionOutage::Settle(Clock::time_point now) {
+    const std::optional<Clock::time_point> end = SettleTime();
+    if (!end || *end > now) {
+        return {};
+    }
+    mActive = false;
+    return {Change::Ended, std::nullopt};
+}
+
+std::optional<CompanionOutage::Clock::time_point> CompanionOutage::SettleTime() const {
+    if (!mActive) {
+        return std::nullopt;
+    }
+    // Only a datagram sent after the last refusal tells that the companion is back. Its silence
+    // counts where a refusal would have been heard: by the receive, or else by a later send.
+    const std::uint64_t first = std::max(mLastRefusedSequence + 1, OldestKept());
+    for (std::uint64_t sequence = first; sequence < mNextSequence; ++sequence) {
+        const Entry& entry = *Find(sequence);
+        if (entry.sent && !entry.reported && Credible(entry) &&
+            (mReceiveHears || entry.sequence < mLastSentSequence)) {
+            return entry.sentAt + kReportTime;
         }
     }
-    return decision;
+    return std::nullopt;
+}
+
+CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool keyDown, bool sent,
+                                                Clock::time_point now) {
+    std::uint64_t press = 0;
+    bool alerted = false;
+    if (!keyDown) {
+        // A release belongs to the press of the same key before it, if that is still open.
+        for (std::uint64_t sequence = mNextSequence - 1; sequence >= OldestKept(); --sequence) {
+            const Entry& earlier = *Find(sequence);
+            if (earlier.context == context) {
+                if (earlier.keyDown) {
+                    press = earlier.press;
+                    alerted = earlier.alerted;
+                }
+                break;
+            }
+        }
+    }
+    if (!mAlertedHeld.empty()) {
+        const auto held = mAlertedHeld.find(context);
+        if (held != mAlertedHeld.end()) {
+            if (!keyDown && press == 0) {
+                press = held->second;
+                alerted = true;
+            }
+            mAlertedHeld.erase(held);  // a new press, or the release of the held one
+        }
+    }
+    Entry& entry = mEntries[mNextSequence % kKept];
+    entry.sequence = mNextSequence++;
+    entry.context = context;
+    entry.keyDown = keyDown;
+    entry.sent = sent;
+    entry.reported = false;
+    entry.alerted = alerted;
+    entry.press = press != 0 ? press : ++mPresses;
+    entry.sentAt = now;
+    return entry;
+}
+
+const CompanionOutage::Entry* CompanionOutage::Find(std::uint64_t sequence) const {
+    if (sequence < OldestKept() || sequence >= mNextSequence) {
+        return nullptr;
+    }
+    return &mEntries[sequence % kKept];
+}
+
+CompanionOutage::Entry* CompanionOutage::Find(std::uint64_t sequence) {
+    return const_cast<Entry*>(static_cast<const CompanionOutage*>(this)->Find(sequence));
+}
+
+std::uint64_t CompanionOutage::OldestKept() const {
+    return mNextSequence > kKept ? mNextSequence - kKept : 1;
+}
+
+void CompanionOutage::Alert(const Entry& entry, Decision& decision) {
+    if (entry.alerted) {
+        return;
+    }
+    decision.alert = entry.context;
+    bool held = entry.keyDown;
+    for (std::uint64_t sequence = OldestKept(); sequence < mNextSequence; ++sequence) {
+        Entry& other = *Find(sequence);
+        if (other.press == entry.press) {
+            other.alerted = true;
+            held = other.keyDown;  // the last one of the press says whether it is still down
+        }
+    }
+    if (held) {
+        mAlertedHeld[entry.context] = entry.press;
+    }
+}
+
+bool CompanionOutage::Credible(const Entry& entry) const {
+    // The sends that may have used the budget before this one must all still be kept.
+    if (entry.sequence >= corvane::kRefusalBudgetSends &&
+        entry.sequence - corvane::kRefusalBudgetSends + 1 < OldestKept()) {
+        return false;
+    }
+    std::size_t recent = 0;
+    for (std::uint64_t sequence = entry.sequence; sequence >= OldestKept(); --sequence) {
+        const Entry& earlier = *Find(sequence);
+        if (earlier.sent && earlier.sentAt + kBudgetSpan > entry.sentAt &&
+            ++recent > corvane::kRefusalBudgetSends) {
+            return false;
+        }
+        if (earlier.sentAt + kBudgetSpan <= entry.sentAt) {
+            break;
+        }
+    }
+    return true;
 }

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 
-/// Decides, from what became of each key event's datagram, when the companion stops and starts
-/// listening again and which key gets an alert: at most one per press (its down and up
-/// together), and one change of state per outage. Knows nothing of sockets.
+/// Decides, from what the system reports about the key events' datagrams, which key gets an
+/// alert and when the companion stops and starts listening again: one alert per press (its down
+/// and up together) whose datagram was refused or could not be sent, on that press's key, and
+/// one change of state per outage. Knows nothing of sockets: times come in as arguments.
+///
+/// A refusal belongs to the latest datagram sent that has no report yet: the system reports
+/// refusals in the order of their datagrams, on loopback before the next datagram goes out or
+/// with its send. No report is not proof of a delivery: it ends an outage only for a datagram
+/// sent after the last refusal, once the report time has passed, and when the system could
+/// have reported it (see Credible and the hearing rule in SettleTime).
 class CompanionOutage {
 public:
-    /// What became of one datagram, as far as the sender can tell.
-    enum class Report { Delivered, Refused };
+    using Clock = std::chrono::steady_clock;
 
-    /// Where the outage stands after a report.
+    /// Where the outage stands after an event.
     enum class Change { None, Began, Ended };
 
     struct Decision {
@@ -20,24 +30,63 @@ public:
         std::optional<std::string> alert;  ///< the key to show the alert on, if any
     };
 
-    /// The datagram of a press (`keyDown`) or release of the key `context` was sent; `report`
-    /// says whether the companion refused it (or an earlier one still unreported).
-    Decision Sent(const std::string& context, bool keyDown, Report report);
+    /// The datagram of a press (`keyDown`) or release of the key `context` went out at `now`.
+    Decision Sent(const std::string& context, bool keyDown, Clock::time_point now);
 
-    /// A refusal that arrived after its send had returned: it belongs to the last event sent.
-    Decision RefusedLater();
+    /// The datagram of a press or release of `context` could not be sent at all: its press gets
+    /// the alert; whether the companion listens is not known from it.
+    Decision NotSent(const std::string& context, bool keyDown, Clock::time_point now);
 
-    /// True from the first refusal until a datagram goes through again.
+    /// The system reported that the companion refused one of the datagrams sent.
+    Decision Refused();
+
+    /// From now on the socket's receive reports no refusal: only a send finds one.
+    void ReceiveStoppedHearing() { mReceiveHears = false; }
+
+    /// Ends the outage if, by `now`, a datagram sent during it has proved delivered.
+    Decision Settle(Clock::time_point now);
+
+    /// When Settle can end the outage without a further event; none when not in an outage or
+    /// when no datagram sent so far can prove the companion back.
+    std::optional<Clock::time_point> SettleTime() const;
+
+    /// True from the first refusal until a datagram has proved delivered.
     bool Active() const { return mActive; }
 
 private:
-    bool mActive = false;
-    /// Keys held down whose press has had its alert.
-    std::set<std::string> mAlertedPresses;
-    /// The last event sent, for a refusal that comes late.
-    std::optional<std::string> mLastContext;
-    bool mLastWasDown = false;
-    bool mLastAlerted = false;
+    /// One datagram, sent or not, for as long as a report may still come for it.
+    struct Entry {
+        std::uint64_t sequence = 0;
+        std::string context;
+        bool keyDown = false;
+        bool sent = false;
+        bool reported = false;
+        bool alerted = false;  ///< its press has had its alert
+        std::uint64_t press = 0;
+        Clock::time_point sentAt;
+    };
+    /// More datagrams than a burst of host messages sends before the loop hears a refusal.
+    static constexpr std::size_t kKept = 64;
 
-    Decision Refused(const std::string& context, bool keyDown, bool alreadyAlerted);
+    std::array<Entry, kKept> mEntries;
+    std::uint64_t mNextSequence = 1;
+    std::uint64_t mPresses = 0;
+    std::uint64_t mLastSentSequence = 0;
+    std::uint64_t mLastRefusedSequence = 0;
+    /// Keys held down whose press has had its alert, by press, for a release that comes after
+    /// the press's entry is gone.
+    std::map<std::string, std::uint64_t> mAlertedHeld;
+    bool mActive = false;
+    bool mReceiveHears = true;
+
+    Entry& Record(const std::string& context, bool keyDown, bool sent, Clock::time_point now);
+    /// The newest entry with this sequence number or none when it is gone or not yet used.
+    const Entry* Find(std::uint64_t sequence) const;
+    Entry* Find(std::uint64_t sequence);
+    std::uint64_t OldestKept() const;
+    /// Gives the press of `entry` its alert unless it had one.
+    void Alert(const Entry& entry, Decision& decision);
+    /// True when the system could have reported a refusal of `entry`: the plugin had not sent
+    /// so many datagrams just before it that the system's budget of replies may have run out.
+    bool Credible(const Entry& entry) const;
 };

@@ -9,6 +9,16 @@ namespace corvane {
 inline constexpr const char* kCompanionAddress = "127.0.0.1";
 inline constexpr int kCompanionPort = 32132;
 
+/// On loopback the system reports a refused datagram well within this time; during an outage,
+/// a datagram with no report by then counts as delivered (when it could have had one).
+inline constexpr int kRefusalReportMilliseconds = 100;
+
+/// Linux answers at most 1,000 refused datagrams a second, in bursts of about 50 that each
+/// answer may take up to 2 of: after more than this many datagrams within this span, a refusal
+/// may go unreported, so silence proves nothing.
+inline constexpr std::size_t kRefusalBudgetSends = 10;
+inline constexpr int kRefusalBudgetMilliseconds = 50;
+
 /// Receive buffers of the socket toolkit: longer datagrams and messages are cut to these.
 inline constexpr std::size_t kDatagramBufferSize = 512;
 inline constexpr std::size_t kStreamMessageBufferSize = 512;

@@ -6,8 +6,10 @@
 
 #include "Common/ESDConnectionManager.h"
 #include "Common/Logger.h"
+#include "DatagramWatch.h"
 #include "DialPresses.h"
 #include "UDPClient.h"
+#include "platform/SocketPlatform.h"
 
 namespace {
 
@@ -23,7 +25,10 @@ bool NeedsNoEscape(std::string_view text) {
 
 CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& address)
     : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)),
-      mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))) {}
+      mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))),
+      mWatch(std::make_unique<DatagramWatch>(
+          mUDPClient->native_handle(), [this](int error) { OnRefused(error); },
+          [this] { OnWake(); })) {}
 
 CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
 
@@ -64,18 +69,23 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
                                        bool keyDown) {
     const std::string datagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
     WatchSocket();
-    mUDPClient->send_message(datagram);
-    // While the companion listens, a refusal is reported by the event loop's watch and costs
-    // this path nothing. During an outage the socket is asked at once: on loopback the refusal
-    // of this datagram is there as soon as the send returns, so its absence means the
-    // companion is back.
-    bool refused = mUDPClient->take_send_refusal();
-    if (!refused && mOutage.Active()) {
-        refused = mUDPClient->take_pending_refusal();
+    const bool sent = mUDPClient->send_message(datagram) >= 0;
+    const int error = mUDPClient->send_error();
+    const auto now = CompanionOutage::Clock::now();
+    // Refusals this send found belong to datagrams sent before it.
+    for (int found = mUDPClient->take_send_refusals(); found > 0; --found) {
+        Carry(mOutage.Refused());
     }
-    Carry(mOutage.Sent(
-        context, keyDown,
-        refused ? CompanionOutage::Report::Refused : CompanionOutage::Report::Delivered));
+    if (sent) {
+        mLoggedSendErrors.clear();
+        Carry(mOutage.Sent(context, keyDown, now));
+    } else {
+        if (!SocketPlatform::IsRefused(error)) {
+            ReportSendError(error);
+        }
+        Carry(mOutage.NotSent(context, keyDown, now));
+    }
+    ScheduleSettle();
 }
 
 void CorvaneRemotePlugin::WatchSocket() {
@@ -83,18 +93,31 @@ void CorvaneRemotePlugin::WatchSocket() {
         return;
     }
     mWatchingSocket = true;
-    mConnectionManager->WatchForErrors(mUDPClient->native_handle(), [this] { OnSocketError(); });
+    mConnectionManager->WatchForErrors(*mWatch);
 }
 
-void CorvaneRemotePlugin::OnSocketError() {
-    if (!mUDPClient->take_pending_refusal()) {
-        return;
+void CorvaneRemotePlugin::OnRefused(int error) {
+    if (SocketPlatform::ReceiveDeafAfter(error)) {
+        mOutage.ReceiveStoppedHearing();
     }
-    // Runs outside the dispatcher's guard: a key whose context cannot be serialized must not
-    // end the event loop.
-    try {
-        Carry(mOutage.RefusedLater());
-    } catch (const json::exception&) {
+    Carry(mOutage.Refused());
+    ScheduleSettle();
+}
+
+void CorvaneRemotePlugin::OnWake() {
+    Carry(mOutage.Settle(CompanionOutage::Clock::now()));
+    ScheduleSettle();
+}
+
+void CorvaneRemotePlugin::ScheduleSettle() {
+    if (const auto settle = mOutage.SettleTime()) {
+        mWatch->WakeAt(*settle);
+    }
+}
+
+void CorvaneRemotePlugin::ReportSendError(int error) {
+    if (mLoggedSendErrors.insert(error).second) {
+        LogBoth("Cannot send to " + mCompanionName + ": " + SocketPlatform::ErrorText(error));
     }
 }
 
@@ -104,16 +127,24 @@ void CorvaneRemotePlugin::Carry(const CompanionOutage::Decision& decision) {
     } else if (decision.change == CompanionOutage::Change::Ended) {
         LogBoth("Companion listening again on " + mCompanionName);
     }
-    if (decision.alert && mConnectionManager != nullptr && !mEventAlerted) {
-        mEventAlerted = true;
-        mConnectionManager->ShowAlertForContext(*decision.alert);
+    if (decision.alert && mConnectionManager != nullptr && decision.alert != mEventAlerted) {
+        mEventAlerted = decision.alert;
+        // A key whose context cannot be serialized gets no alert; the decisions after it must
+        // still be carried out, and the loop must not end.
+        try {
+            mConnectionManager->ShowAlertForContext(*decision.alert);
+        } catch (const json::exception&) {
+        }
     }
 }
 
 void CorvaneRemotePlugin::LogBoth(const std::string& line) {
     Logger::Log("%s\n", line.c_str());
     if (mConnectionManager != nullptr) {
-        mConnectionManager->LogMessage(line);
+        try {
+            mConnectionManager->LogMessage(line);
+        } catch (const json::exception&) {
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "CompanionOutage.h"
 #include "CorvaneConfig.h"
 
+class DatagramWatch;
 class UDPClient;
 
 /// Forwards every key press and release to the companion application as one datagram. When
@@ -60,17 +62,26 @@ private:
     /// "address:port" of the companion, for the log lines.
     std::string mCompanionName;
     CompanionOutage mOutage;
+    std::unique_ptr<DatagramWatch> mWatch;
     bool mWatchingSocket = false;
-    /// Whether the host event being handled (or the last one) has had its alert: a dial's
-    /// event sends many datagrams, but shows one alert at most.
-    bool mEventAlerted = false;
+    /// The key that had an alert during the host event being handled (or the last one): a
+    /// dial's event sends many datagrams, but shows one alert at most on its key.
+    std::optional<std::string> mEventAlerted;
+    /// The send errors logged since the last datagram that went out.
+    std::set<int> mLoggedSendErrors;
 
     /// A new host event: it may have an alert of its own.
-    void BeginEvent() { mEventAlerted = false; }
+    void BeginEvent() { mEventAlerted.reset(); }
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
     /// Has the event loop report refusals that arrive after their send has returned.
     void WatchSocket();
-    void OnSocketError();
+    /// A refusal heard by the watch's receive, which ended with `error`.
+    void OnRefused(int error);
+    void OnWake();
+    /// Has the watch wake us when the outage may be over.
+    void ScheduleSettle();
+    /// Logs a send error once until a datagram goes out again.
+    void ReportSendError(int error);
     void Carry(const CompanionOutage::Decision& decision);
     /// Writes `line` to our log and the host's.
     void LogBoth(const std::string& line);

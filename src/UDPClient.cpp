@@ -19,6 +19,7 @@ UDPClient::UDPClient(std::uint16_t port, const std::string& address) : Socket(DA
 ssize_t UDPClient::send_message(const std::string& message) {
     if (!address_usable("Send failed")) {
         SocketPlatform::SetNoDestination();
+        mSendError = SocketPlatform::LastError();
         return -1;
     }
     // Some systems refuse a destination on a connected socket.
@@ -29,20 +30,27 @@ ssize_t UDPClient::send_message(const std::string& message) {
         return ::sendto(descriptor, message.data(), message.size(), 0,
                         reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     };
-    ssize_t result = sendOnce();
-    if (result < 0 && SocketPlatform::IsRefused(SocketPlatform::LastError())) {
-        // The send failed on the refusal of an earlier datagram, which it took off the socket,
-        // without sending this one: it goes now.
-        mSendFoundRefusal = true;
+    // A send that fails on the refusal of an earlier datagram takes that refusal off the socket
+    // without sending this one: it goes again. Each refusal is reported once, so this ends; the
+    // bound is for a system that would report one over and over.
+    constexpr int kAttempts = 4;
+    ssize_t result = -1;
+    mSendError = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         result = sendOnce();
+        if (result >= 0) {
+            mSendError = 0;
+            break;
+        }
+        mSendError = SocketPlatform::LastError();
+        if (!SocketPlatform::IsRefused(mSendError)) {
+            break;
+        }
+        ++mSendRefusals;
     }
     return result;
 }
 
-bool UDPClient::take_send_refusal() {
-    return std::exchange(mSendFoundRefusal, false);
-}
-
-bool UDPClient::take_pending_refusal() {
-    return SocketPlatform::IsRefused(SocketPlatform::TakePendingError(descriptor));
+int UDPClient::take_send_refusals() {
+    return std::exchange(mSendRefusals, 0);
 }

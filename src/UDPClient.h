@@ -17,14 +17,16 @@ public:
     /// (EDESTADDRREQ).
     ssize_t send_message(const std::string& message);
 
-    /// True once after a send found the refusal of an earlier datagram waiting.
-    bool take_send_refusal();
+    /// How many refusals of earlier datagrams the sends found waiting since the last call; each
+    /// such send was made again.
+    int take_send_refusals();
 
-    /// True when the socket holds the refusal of a datagram now; reading clears it. Always false
-    /// on Windows, which reports a refusal only to the next send or receive.
-    bool take_pending_refusal();
+    /// The system's error number for the last send_message that failed; 0 after one that went
+    /// out.
+    int send_error() const { return mSendError; }
 
 private:
     bool mConnected = false;
-    bool mSendFoundRefusal = false;
+    int mSendRefusals = 0;
+    int mSendError = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,105 +10,241 @@
 namespace {
 
 using Change = CompanionOutage::Change;
-using Report = CompanionOutage::Report;
+using std::chrono::milliseconds;
 
-enum class Event { Down, Up, Late };
+enum class Event { Down, Up, DownNotSent, UpNotSent, Refused, Settle, ReceiveDeaf };
 
-/// One thing that happens to the sender, and what must be decided for it.
+/// One thing that happens to the sender at `at` ms, and what must be decided for it.
 struct Step {
     Event event;
-    std::string context;  // unused for Late
-    Report report;        // unused for Late
+    std::string context;  // unused for Refused and Settle
+    int at;
     Change change;
     std::optional<std::string> alert;
 };
 
-constexpr Report kOk = Report::Delivered;
-constexpr Report kNo = Report::Refused;
 const std::optional<std::string> kNone;
 
-TEST(CompanionOutage, DecisionsOverSequencesOfSends) {
+CompanionOutage::Decision Apply(CompanionOutage& outage, const Step& step) {
+    const auto now = CompanionOutage::Clock::time_point() + milliseconds(step.at);
+    switch (step.event) {
+        case Event::Down:
+            return outage.Sent(step.context, true, now);
+        case Event::Up:
+            return outage.Sent(step.context, false, now);
+        case Event::DownNotSent:
+            return outage.NotSent(step.context, true, now);
+        case Event::UpNotSent:
+            return outage.NotSent(step.context, false, now);
+        case Event::Refused:
+            return outage.Refused();
+        case Event::Settle:
+            return outage.Settle(now);
+        case Event::ReceiveDeaf:
+            outage.ReceiveStoppedHearing();
+            return {};
+    }
+    return {};
+}
+
+void Replay(const std::vector<Step>& steps) {
+    CompanionOutage outage;
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        SCOPED_TRACE("step " + std::to_string(index));
+        const CompanionOutage::Decision decision = Apply(outage, steps[index]);
+        EXPECT_EQ(decision.change, steps[index].change);
+        EXPECT_EQ(decision.alert, steps[index].alert);
+    }
+}
+
+constexpr Event kDown = Event::Down;
+constexpr Event kUp = Event::Up;
+constexpr Event kNo = Event::Refused;
+constexpr Event kSettle = Event::Settle;
+constexpr Change kSame = Change::None;
+
+TEST(CompanionOutage, DecisionsOverSequencesOfReports) {
     const struct {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"companion listens: nothing to say",
-         {{Event::Down, "a", kOk, Change::None, kNone},
-          {Event::Up, "a", kOk, Change::None, kNone}}},
+        {"companion listens: nothing to say, ever",
+         {{kDown, "a", 0, kSame, kNone},
+          {kUp, "a", 1, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone}}},
         {"refused press: one alert for down and up, one change",
-         {{Event::Down, "a", kNo, Change::Began, "a"}, {Event::Up, "a", kNo, Change::None, kNone}}},
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {kUp, "a", 1, kSame, kNone},
+          {kNo, "", 1, kSame, kNone}}},
         {"every refused press has its alert, the outage begins once",
-         {{Event::Down, "a", kNo, Change::Began, "a"},
-          {Event::Up, "a", kNo, Change::None, kNone},
-          {Event::Down, "a", kNo, Change::None, "a"},
-          {Event::Up, "a", kNo, Change::None, kNone},
-          {Event::Down, "b", kNo, Change::None, "b"},
-          {Event::Up, "b", kNo, Change::None, kNone}}},
-        {"refusal found only by the release: the alert still comes, once",
-         {{Event::Down, "a", kOk, Change::None, kNone},
-          {Event::Up, "a", kNo, Change::Began, "a"},
-          {Event::Down, "a", kNo, Change::None, "a"}}},
-        {"late refusal of a press: alert for it, none for its release",
-         {{Event::Down, "a", kOk, Change::None, kNone},
-          {Event::Late, "", kOk, Change::Began, "a"},
-          {Event::Up, "a", kNo, Change::None, kNone}}},
-        {"late refusal after the press's own alert adds nothing",
-         {{Event::Down, "a", kNo, Change::Began, "a"},
-          {Event::Late, "", kOk, Change::None, kNone},
-          {Event::Up, "a", kNo, Change::None, kNone},
-          {Event::Late, "", kOk, Change::None, kNone}}},
-        {"late refusal of a release alerts once",
-         {{Event::Down, "a", kOk, Change::None, kNone},
-          {Event::Up, "a", kOk, Change::None, kNone},
-          {Event::Late, "", kOk, Change::Began, "a"},
-          {Event::Late, "", kOk, Change::None, kNone}}},
-        {"companion back: one change, no alert; gone again: it all comes back",
-         {{Event::Down, "a", kNo, Change::Began, "a"},
-          {Event::Up, "a", kOk, Change::Ended, kNone},
-          {Event::Down, "a", kOk, Change::None, kNone},
-          {Event::Up, "a", kOk, Change::None, kNone},
-          {Event::Down, "b", kNo, Change::Began, "b"},
-          {Event::Up, "b", kNo, Change::None, kNone}}},
-        {"keys held together keep their own alerts",
-         {{Event::Down, "a", kNo, Change::Began, "a"},
-          {Event::Down, "b", kNo, Change::None, "b"},
-          {Event::Up, "a", kNo, Change::None, kNone},
-          {Event::Up, "b", kNo, Change::None, kNone}}},
-        {"a release without its press is a press of its own",
-         {{Event::Up, "a", kNo, Change::Began, "a"}, {Event::Up, "a", kNo, Change::None, "a"}}},
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {kUp, "a", 1, kSame, kNone},
+          {kNo, "", 1, kSame, kNone},
+          {kDown, "a", 2, kSame, kNone},
+          {kNo, "", 2, kSame, "a"},
+          {kUp, "a", 3, kSame, kNone},
+          {kNo, "", 3, kSame, kNone},
+          {kDown, "b", 4, kSame, kNone},
+          {kNo, "", 4, kSame, "b"},
+          {kUp, "b", 5, kSame, kNone},
+          {kNo, "", 5, kSame, kNone}}},
+        {"only the release refused: the press has its alert, once",
+         {{kDown, "a", 0, kSame, kNone},
+          {kUp, "a", 1, kSame, kNone},
+          {kNo, "", 1, Change::Began, "a"},
+          {kDown, "a", 2, kSame, kNone},
+          {kNo, "", 2, kSame, "a"}}},
+        {"a refusal found by a send belongs to the datagram before it",
+         {{kDown, "k1", 0, kSame, kNone},
+          {kUp, "k1", 1, kSame, kNone},
+          {kNo, "", 1, Change::Began, "k1"},
+          {kDown, "k2", 1, kSame, kNone},
+          {kNo, "", 1, kSame, "k2"},
+          {kUp, "k2", 1, kSame, kNone},
+          {kNo, "", 1, kSame, kNone}}},
+        {"refusals heard after a burst go to its latest datagrams, newest first",
+         {{kDown, "a", 0, kSame, kNone},
+          {kUp, "a", 0, kSame, kNone},
+          {kDown, "b", 0, kSame, kNone},
+          {kUp, "b", 0, kSame, kNone},
+          {kNo, "", 1, Change::Began, "b"},
+          {kNo, "", 1, kSame, kNone},
+          {kNo, "", 1, kSame, "a"},
+          {kNo, "", 1, kSame, kNone},
+          {kNo, "", 1, kSame, kNone}}},
         {"a refusal before anything was sent is not ours",
-         {{Event::Late, "", kOk, Change::None, kNone},
-          {Event::Down, "a", kOk, Change::None, kNone}}},
+         {{kNo, "", 0, kSame, kNone}, {kDown, "a", 0, kSame, kNone}}},
+        {"keys held together keep their own alerts",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {kDown, "b", 1, kSame, kNone},
+          {kNo, "", 1, kSame, "b"},
+          {kUp, "a", 2, kSame, kNone},
+          {kNo, "", 2, kSame, kNone},
+          {kUp, "b", 3, kSame, kNone},
+          {kNo, "", 3, kSame, kNone}}},
+        {"a release without its press is a press of its own",
+         {{kUp, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {kUp, "a", 1, kSame, kNone},
+          {kNo, "", 1, kSame, "a"}}},
         {"empty context is a key like any other",
-         {{Event::Down, "", kNo, Change::Began, ""}, {Event::Up, "", kNo, Change::None, kNone}}},
+         {{kDown, "", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, ""},
+          {kUp, "", 1, kSame, kNone},
+          {kNo, "", 1, kSame, kNone}}},
+        {"companion back: silence ends the outage once the report time has passed",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {kDown, "b", 10, kSame, kNone},
+          {kUp, "b", 11, kSame, kNone},
+          {kSettle, "", 109, kSame, kNone},
+          {kSettle, "", 110, Change::Ended, kNone},
+          {kSettle, "", 500, kSame, kNone},
+          {kDown, "c", 600, kSame, kNone},
+          {kNo, "", 600, Change::Began, "c"}}},
+        {"a datagram sent before the last refusal does not end the outage",
+         {{kDown, "a", 0, kSame, kNone},
+          {kDown, "b", 1, kSame, kNone},
+          {kNo, "", 1, Change::Began, "b"},
+          {kSettle, "", 1000, kSame, kNone}}},
+        {"a refusal within the report time keeps the outage on",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {kDown, "b", 10, kSame, kNone},
+          {kNo, "", 50, kSame, "b"},
+          {kSettle, "", 1000, kSame, kNone}}},
+        {"a send that fails alerts its press once and says nothing of the companion",
+         {{Event::DownNotSent, "a", 0, kSame, "a"},
+          {kUp, "a", 1, kSame, kNone},
+          {kNo, "", 1, Change::Began, kNone},
+          {kDown, "b", 2, kSame, kNone},
+          {Event::UpNotSent, "b", 3, kSame, "b"},
+          {kNo, "", 3, kSame, kNone}}},
+        {"a send that fails during an outage is no delivery",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::DownNotSent, "big", 10, kSame, "big"},
+          {Event::UpNotSent, "big", 11, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone},
+          {kDown, "c", 1000, kSame, kNone},
+          {kSettle, "", 1100, Change::Ended, kNone}}},
+        {"receive deaf: silence proves something only once a later send found no refusal",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::ReceiveDeaf, "", 0, kSame, kNone},
+          {kUp, "a", 1, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone},
+          {kDown, "b", 1000, kSame, kNone},
+          {kSettle, "", 1000, Change::Ended, kNone}}},
+        {"receive deaf: a refusal found by the next send still keeps the outage on",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::ReceiveDeaf, "", 0, kSame, kNone},
+          {kDown, "b", 10, kSame, kNone},
+          {kNo, "", 20, kSame, "b"},
+          {kDown, "c", 20, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone}}},
+        {"a failed send is not refused: the refusal goes to the datagram that went out",
+         {{kDown, "a", 0, kSame, kNone},
+          {Event::DownNotSent, "big", 0, kSame, "big"},
+          {kNo, "", 1, Change::Began, "a"}}},
     };
     for (const auto& sequence : cases) {
         SCOPED_TRACE(sequence.name);
-        CompanionOutage outage;
-        for (std::size_t index = 0; index < sequence.steps.size(); ++index) {
-            SCOPED_TRACE("step " + std::to_string(index));
-            const Step& step = sequence.steps[index];
-            const CompanionOutage::Decision decision =
-                step.event == Event::Late
-                    ? outage.RefusedLater()
-                    : outage.Sent(step.context, step.event == Event::Down, step.report);
-            EXPECT_EQ(decision.change, step.change);
-            EXPECT_EQ(decision.alert, step.alert);
-        }
+        Replay(sequence.steps);
     }
 }
 
-TEST(CompanionOutage, ActiveFromTheFirstRefusalUntilADelivery) {
+// Linux answers refused datagrams from a budget; in a flood some get no answer, so a
+// datagram sent in a flood proves nothing by its silence, while one sent after a pause does.
+TEST(CompanionOutage, SilenceAfterAFloodIsNoDelivery) {
+    std::vector<Step> steps = {{kDown, "first", 0, kSame, kNone},
+                               {kNo, "", 0, Change::Began, "first"}};
+    for (int index = 0; index < 40; ++index) {
+        steps.push_back({kDown, "k" + std::to_string(index), 1 + index / 10, kSame, kNone});
+    }
+    steps.push_back({kNo, "", 5, kSame, "k39"});
+    steps.push_back({kDown, "tail", 5, kSame, kNone});
+    steps.push_back({kSettle, "", 2000, kSame, kNone});
+    steps.push_back({kDown, "later", 2000, kSame, kNone});
+    steps.push_back({kSettle, "", 2099, kSame, kNone});
+    steps.push_back({kSettle, "", 2100, Change::Ended, kNone});
+    Replay(steps);
+}
+
+TEST(CompanionOutage, ReleaseLongAfterItsPressKeepsThePressAlert) {
+    std::vector<Step> steps = {{kDown, "held", 0, kSame, kNone},
+                               {kNo, "", 0, Change::Began, "held"}};
+    for (int index = 0; index < 100; ++index) {
+        steps.push_back({index % 2 == 0 ? kDown : kUp, "other", 1, kSame, kNone});
+        steps.push_back(
+            {kNo, "", 1, kSame, index % 2 == 0 ? std::optional<std::string>("other") : kNone});
+    }
+    steps.push_back({kUp, "held", 2, kSame, kNone});
+    steps.push_back({kNo, "", 2, kSame, kNone});
+    steps.push_back({kDown, "held", 3, kSame, kNone});
+    steps.push_back({kNo, "", 3, kSame, "held"});
+    Replay(steps);
+}
+
+TEST(CompanionOutage, SettleTimeOnlyInAnOutageAndOnlyWhenSilenceCanProveSomething) {
+    const auto at = [](int ms) { return CompanionOutage::Clock::time_point() + milliseconds(ms); };
     CompanionOutage outage;
+    outage.Sent("a", true, at(0));
+    EXPECT_EQ(outage.SettleTime(), std::nullopt) << "not in an outage";
+    outage.Refused();
+    EXPECT_TRUE(outage.Active());
+    EXPECT_EQ(outage.SettleTime(), std::nullopt) << "nothing sent since the refusal";
+    outage.Sent("a", false, at(30));
+    EXPECT_EQ(outage.SettleTime(), at(130));
+    outage.Sent("b", true, at(40));
+    EXPECT_EQ(outage.SettleTime(), at(130)) << "the first datagram after the refusal";
+    outage.Settle(at(130));
     EXPECT_FALSE(outage.Active());
-    outage.Sent("a", true, Report::Refused);
-    EXPECT_TRUE(outage.Active());
-    outage.Sent("a", false, Report::Refused);
-    EXPECT_TRUE(outage.Active());
-    outage.Sent("a", true, Report::Delivered);
-    EXPECT_FALSE(outage.Active());
-    outage.RefusedLater();
-    EXPECT_TRUE(outage.Active());
+    EXPECT_EQ(outage.SettleTime(), std::nullopt);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "Common/ESDConnectionManager.h"
+#include "DatagramWatch.h"
 #include "HostServer.h"
 #include "UDPClient.h"
 #include "support/Loopback.h"
@@ -104,13 +105,17 @@ TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionE
     UDPClient toNobody(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     std::promise<void> refused;
     bool reported = false;
+    DatagramWatch watch(
+        toNobody.native_handle(),
+        [&](int) {
+            if (!reported) {
+                reported = true;
+                refused.set_value();
+            }
+        },
+        [] {});
     // Asked before Run: the watch starts with the loop.
-    manager.WatchForErrors(toNobody.native_handle(), [&] {
-        if (toNobody.take_pending_refusal() && !reported) {
-            reported = true;
-            refused.set_value();
-        }
-    });
+    manager.WatchForErrors(watch);
     auto running = Run(manager);
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
     ASSERT_GT(toNobody.send_message("x"), 0);

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -12,6 +14,7 @@
 #include "HostServer.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
+#include "support/ComingAndGoingCompanion.h"
 #include "support/PluginLauncher.h"
 
 namespace {
@@ -180,6 +183,19 @@ TEST_F(EndToEnd, InvalidUtf8UuidClosesTheConnectionAndExitsZero) {
         << plugin->Stderr();
 }
 
+/// What the host gets when the key of `action` (context "ctx-<action>") shows an alert.
+std::string Alert(const std::string& action) {
+    return R"({"context":"ctx-)" + action + R"(","event":"showAlert"})";
+}
+
+/// What the host gets when the plugin writes `line` to its log.
+std::string HostLog(const std::string& line) {
+    return R"({"event":"logMessage","payload":{"message":")" + line + R"("}})";
+}
+
+const std::string kGone = "Companion not listening on 127.0.0.1:32132";
+const std::string kBack = "Companion listening again on 127.0.0.1:32132";
+
 /// The real executable with nobody on the companion port; the test opens and closes it.
 class CompanionOutageEndToEnd : public ::testing::Test {
 protected:
@@ -187,9 +203,6 @@ protected:
     HostEvents events{"DEV1"};
     std::unique_ptr<DatagramReceiver> companion;
     std::unique_ptr<ChildProcess> plugin;
-
-    static constexpr const char* kGone = "Companion not listening on 127.0.0.1:32132";
-    static constexpr const char* kBack = "Companion listening again on 127.0.0.1:32132";
 
     void SetUp() override {
         plugin = LaunchPlugin(PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
@@ -204,14 +217,6 @@ protected:
     void Press(const std::string& action) {
         host.Send(KeyEvent("keyDown", action));
         host.Send(KeyEvent("keyUp", action));
-    }
-
-    static std::string Alert(const std::string& action) {
-        return R"({"context":"ctx-)" + action + R"(","event":"showAlert"})";
-    }
-
-    static std::string HostLog(const std::string& line) {
-        return R"({"event":"logMessage","payload":{"message":")" + line + R"("}})";
     }
 
     /// Ends the run; afterwards every message the plugin sent has arrived.
@@ -230,6 +235,52 @@ protected:
             ++count;
         }
         return count;
+    }
+
+    /// How many of the plugin's log lines begin with `prefix`.
+    std::size_t LogLinesStartingWith(const std::string& prefix) const {
+        const std::string log = "\n" + plugin->Stderr();
+        std::size_t count = 0;
+        for (auto at = log.find("\n" + prefix); at != std::string::npos;
+             at = log.find("\n" + prefix, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    /// Every message the host has had from the plugin, in order.
+    std::vector<std::string> seen;
+
+    /// Waits for `message` from the plugin, keeping the ones before it in `seen`.
+    bool AwaitHost(const std::string& message) {
+        while (const auto next = host.NextMessage(kWait)) {
+            seen.push_back(*next);
+            if (*next == message) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Ends the run and keeps what the host still had in `seen`.
+    void HostQuitsKeepingMessages() {
+        ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "done"));
+        ASSERT_EQ(plugin->WaitForExit(kWait), 0);
+        while (const auto next = host.NextMessage(milliseconds(0))) {
+            seen.push_back(*next);
+        }
+    }
+
+    /// How many alerts each key got, by action.
+    std::map<std::string, int> AlertsByAction() const {
+        std::map<std::string, int> alerts;
+        for (const std::string& message : seen) {
+            const json parsed = json::parse(message);
+            if (parsed.value("event", "") == "showAlert") {
+                ++alerts[parsed.value("context", "").substr(std::string("ctx-").size())];
+            }
+        }
+        return alerts;
     }
 };
 
@@ -305,6 +356,176 @@ TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
     HostQuits();
     EXPECT_EQ(LogLines(kGone), 2u) << plugin->Stderr();
     EXPECT_EQ(LogLines(kBack), 1u) << plugin->Stderr();
+}
+
+/// One step of a run against a companion that comes and goes.
+struct OutageStep {
+    enum Kind { Come, Go, Send, Arrives, HostGets } kind;
+    /// Send: the key events, written to the plugin together; Arrives: the one datagram.
+    std::vector<std::pair<std::string, std::string>> events;  // event name, action
+    std::string message;                                      // HostGets
+};
+
+OutageStep Come() {
+    return {OutageStep::Come, {}, ""};
+}
+OutageStep Go() {
+    return {OutageStep::Go, {}, ""};
+}
+OutageStep Send(std::vector<std::pair<std::string, std::string>> events) {
+    return {OutageStep::Send, std::move(events), ""};
+}
+OutageStep Arrives(const std::string& event, const std::string& action) {
+    return {OutageStep::Arrives, {{event, action}}, ""};
+}
+OutageStep HostGets(const std::string& message) {
+    return {OutageStep::HostGets, {}, message};
+}
+
+/// A run against a companion that comes and goes, and what it must leave behind: the alerts
+/// by action and how often the plugin logged each outage line.
+struct OutageCase {
+    const char* name;
+    std::vector<OutageStep> steps;
+    std::map<std::string, int> alerts;
+    std::size_t gone, back, cannotSendLines;
+    /// Why the case does not hold under Wine (docs/PLATFORMS.md), or nothing.
+    const char* notUnderWine = nullptr;
+};
+
+void PrintTo(const OutageCase& run, std::ostream* out) {
+    *out << run.name;
+}
+
+/// An action over 65,507 bytes: its datagram cannot be sent (EMSGSIZE).
+const std::string kTooLong = "big" + std::string(70000, 'x');
+
+const OutageCase kOutageCases[] = {
+    {"RefusalsFoundByLaterSendsGoToTheirOwnKeys",
+     {Come(), Send({{"keyDown", "k1"}}), Arrives("keyDown", "k1"), Go(),
+      Send({{"keyUp", "k1"}, {"keyDown", "k2"}, {"keyUp", "k2"}}), HostGets(Alert("k1")),
+      HostGets(Alert("k2"))},
+     {{"k1", 1}, {"k2", 1}},
+     1,
+     0,
+     0,
+     "Wine's server hears the first refusal after the later sends: it goes to the newest"},
+    {"OnlyTheReleaseRefusedAlertsThePress",
+     {Come(), Send({{"keyDown", "a"}}), Arrives("keyDown", "a"), Go(), Send({{"keyUp", "a"}}),
+      HostGets(Alert("a"))},
+     {{"a", 1}},
+     1,
+     0,
+     0},
+    {"OnlyThePressRefusedOneAlertAndTheCompanionIsHeardBack",
+     {Go(), Send({{"keyDown", "a"}}), HostGets(Alert("a")), Come(), Send({{"keyUp", "a"}}),
+      Arrives("keyUp", "a"), Send({{"keyDown", "b"}, {"keyUp", "b"}}), Arrives("keyDown", "b"),
+      Arrives("keyUp", "b"), HostGets(HostLog(kBack))},
+     {{"a", 1}},
+     1,
+     1,
+     0},
+    {"DatagramTooLongAlertsEachPressAndLogsOncePerErrorUntilASendWorks",
+     {Go(), Send({{"keyDown", "a"}}), HostGets(Alert("a")),
+      Send({{"keyDown", kTooLong}, {"keyUp", kTooLong}}), HostGets(Alert(kTooLong)),
+      Send({{"keyDown", kTooLong}, {"keyUp", kTooLong}}), HostGets(Alert(kTooLong)),
+      Send({{"keyDown", "b"}, {"keyUp", "b"}}), HostGets(Alert("b")), Come(),
+      Send({{"keyDown", "c"}, {"keyUp", "c"}}), Arrives("keyDown", "c"), Arrives("keyUp", "c"),
+      HostGets(HostLog(kBack)), Send({{"keyDown", kTooLong}}), HostGets(Alert(kTooLong))},
+     {{"a", 1}, {kTooLong, 3}, {"b", 1}},
+     1,
+     1,
+     2},
+};
+
+class CompanionOutageCases : public CompanionOutageEndToEnd,
+                             public ::testing::WithParamInterface<OutageCase> {};
+
+TEST_P(CompanionOutageCases, EachRefusalAndFailedSendIsChargedToItsOwnKey) {
+    const OutageCase& run = GetParam();
+    if (run.notUnderWine != nullptr && LaunchedThroughAnotherProgram()) {
+        GTEST_SKIP() << run.notUnderWine;
+    }
+    ComingAndGoingCompanion companion(corvane::kCompanionPort);
+    for (const OutageStep& step : run.steps) {
+        switch (step.kind) {
+            case OutageStep::Come:
+                companion.Come();
+                break;
+            case OutageStep::Go:
+                companion.Go();
+                break;
+            case OutageStep::Send: {
+                std::vector<std::string> frames;
+                for (const auto& [event, action] : step.events) {
+                    frames.push_back(KeyEvent(event.c_str(), action));
+                }
+                host.SendTogether(frames);
+                break;
+            }
+            case OutageStep::Arrives:
+                ASSERT_EQ(companion.Receive(kWait),
+                          KeyDatagram::Of(step.events[0].second, step.events[0].first));
+                break;
+            case OutageStep::HostGets:
+                ASSERT_TRUE(AwaitHost(step.message)) << step.message.substr(0, 100) << "\n"
+                                                     << plugin->Stderr().substr(0, 4000);
+                break;
+        }
+    }
+    HostQuitsKeepingMessages();
+    const std::string log = plugin->Stderr().substr(0, 4000);
+    EXPECT_EQ(AlertsByAction(), run.alerts) << log;
+    EXPECT_EQ(LogLines(kGone), run.gone) << log;
+    EXPECT_EQ(LogLines(kBack), run.back) << log;
+    EXPECT_EQ(LogLinesStartingWith("Cannot send to 127.0.0.1:32132: "), run.cannotSendLines) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, CompanionOutageCases, ::testing::ValuesIn(kOutageCases),
+                         [](const ::testing::TestParamInfo<OutageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The companion comes and goes while presses arrive, at whatever moment the plugin sends
+// them: a press gets an alert exactly when one of its datagrams did not arrive. Few enough
+// presses that the system answers every refusal (Linux answers about 50 in a burst).
+TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesBetweenDatagramsAlertsExactlyTheRefused) {
+    ComingAndGoingCompanion companion(corvane::kCompanionPort);
+    constexpr int kPresses = 12;
+    for (int press = 0; press < kPresses; ++press) {
+        const std::string action = "p" + std::to_string(press);
+        host.SendTogether({KeyEvent("keyDown", action), KeyEvent("keyUp", action)});
+        if (press % 2 == 0) {
+            companion.Come();
+        } else {
+            companion.Go();
+        }
+    }
+    // A closing press that arrives: a send finds a refusal the last datagrams may have left
+    // (where the system tells only the next send, as under Wine).
+    companion.Come();
+    host.SendTogether({KeyEvent("keyDown", "last"), KeyEvent("keyUp", "last")});
+    std::map<std::string, int> arrived;
+    for (;;) {
+        const auto datagram = companion.Receive(kWait);
+        ASSERT_TRUE(datagram) << "the closing press never arrived";
+        const json parsed = json::parse(*datagram);
+        ++arrived[parsed.at("actionName").get<std::string>()];
+        if (*datagram == KeyDatagram::Of("last", "keyUp")) {
+            break;
+        }
+    }
+    HostQuitsKeepingMessages();
+
+    std::map<std::string, int> expected;
+    for (int press = 0; press < kPresses; ++press) {
+        const std::string action = "p" + std::to_string(press);
+        if (arrived[action] < 2) {
+            expected[action] = 1;
+        }
+    }
+    EXPECT_EQ(AlertsByAction(), expected) << plugin->Stderr().substr(0, 4000);
+    EXPECT_EQ(arrived["last"], 2);
 }
 
 // Runs without a host of its own: nothing must wait for a connection that never comes.

@@ -6,7 +6,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include <asio/io_context.hpp>
+
+#include "DatagramWatch.h"
 #include "LoopbackPort.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
@@ -123,6 +127,52 @@ TEST(SocketLoopback, UDPClientSendsNothingToAnAddressThatIsNotDottedIPv4) {
         << SocketPlatform::LastError();
     EXPECT_EQ(capture.Text(),
               "UDP Client created.\nSend failed\nNot a dotted IPv4 address: \"localhost\"\n");
+}
+
+// The receive the event loop keeps pending hears every refusal, on its own, with no send after
+// it; it wakes its owner when asked; stopped, it lets the loop end and leaves the socket open.
+TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
+    CoutCapture quiet;  // UDPClient's line
+    UDPClient toNobody(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
+    asio::io_context loop;
+    std::vector<int> refusals;
+    int wakes = 0;
+    DatagramWatch watch(
+        toNobody.native_handle(), [&](int error) { refusals.push_back(error); }, [&] { ++wakes; });
+    watch.Start(loop);
+    const auto runUntil = [&](const auto& done) {
+        const auto limit = std::chrono::steady_clock::now() + kWait;
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            loop.run_one_for(milliseconds(100));
+        }
+        return done();
+    };
+    ASSERT_GT(toNobody.send_message("to nobody"), 0) << toNobody.send_error();
+    ASSERT_TRUE(runUntil([&] { return refusals.size() == 1; }));
+    EXPECT_TRUE(SocketPlatform::IsRefused(refusals[0])) << refusals[0];
+    const bool deaf = SocketPlatform::ReceiveDeafAfter(refusals[0]);
+    RecordProperty("FirstRefusal", refusals[0]);
+    for (std::size_t sent = 2; sent <= 3; ++sent) {
+        SCOPED_TRACE("datagram " + std::to_string(sent));
+        ASSERT_GT(toNobody.send_message("to nobody"), 0) << toNobody.send_error();
+        // Where the receive no longer hears, the send after a refused datagram finds it.
+        EXPECT_EQ(toNobody.take_send_refusals(), deaf && sent > 2 ? 1 : 0);
+        if (!deaf) {
+            ASSERT_TRUE(runUntil([&] { return refusals.size() == sent; }));
+            EXPECT_TRUE(SocketPlatform::IsRefused(refusals.back())) << refusals.back();
+        }
+    }
+
+    watch.WakeAt(std::chrono::steady_clock::now() + milliseconds(20));
+    watch.WakeAt(std::chrono::steady_clock::now() + milliseconds(10));  // replaces the first
+    ASSERT_TRUE(runUntil([&] { return wakes == 1; }));
+
+    watch.WakeAt(std::chrono::steady_clock::now() + kWait);
+    watch.Stop();
+    loop.run_for(kWait);
+    EXPECT_TRUE(loop.stopped()) << "the loop had no more work";
+    EXPECT_EQ(wakes, 1);
+    EXPECT_GT(toNobody.send_message("still open"), 0) << toNobody.send_error();
 }
 
 }  // namespace

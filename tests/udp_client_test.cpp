@@ -26,17 +26,8 @@ TEST(UDPClient, DeliveredDatagramReportsNoRefusal) {
     const std::string text = "{\n    \"a\": \"b\"\n}";
     EXPECT_EQ(client.send_message(text), static_cast<ssize_t>(text.size()));
     EXPECT_EQ(receiver.Receive(kWait), text);
-    EXPECT_FALSE(client.take_send_refusal());
-    EXPECT_FALSE(client.take_pending_refusal());
-}
-
-TEST(UDPClient, RefusalIsReportedOnceAndReadingClearsIt) {
-    UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
-    EXPECT_GT(client.send_message("to nobody"), 0);
-    ASSERT_TRUE(WaitForError(client.native_handle(), kWait));
-    EXPECT_TRUE(client.take_pending_refusal());
-    EXPECT_FALSE(client.take_pending_refusal());
-    EXPECT_FALSE(client.take_send_refusal());
+    EXPECT_EQ(client.take_send_refusals(), 0);
+    EXPECT_EQ(client.send_error(), 0);
 }
 
 TEST(UDPClient, DatagramSentWhileARefusalWaitsIsNotLost) {
@@ -47,9 +38,19 @@ TEST(UDPClient, DatagramSentWhileARefusalWaitsIsNotLost) {
     DatagramReceiver receiver(port);  // the listener comes while the refusal still waits
     EXPECT_EQ(client.send_message("second"), 6);
     EXPECT_EQ(receiver.Receive(kWait), "second");
-    EXPECT_TRUE(client.take_send_refusal());
-    EXPECT_FALSE(client.take_send_refusal());
-    EXPECT_FALSE(client.take_pending_refusal());
+    EXPECT_EQ(client.send_error(), 0);
+    EXPECT_EQ(client.take_send_refusals(), 1);
+    EXPECT_EQ(client.take_send_refusals(), 0);
+}
+
+TEST(UDPClient, SendThatFailsGivesTheErrorAndIsNotARefusal) {
+    DatagramReceiver receiver(0);
+    UDPClient client(receiver.Port(), "127.0.0.1");
+    EXPECT_EQ(client.send_message(std::string(65508, 'x')), -1);
+    EXPECT_EQ(client.send_error(), EMSGSIZE);
+    EXPECT_EQ(client.take_send_refusals(), 0);
+    EXPECT_EQ(client.send_message(std::string(65507, 'x')), 65507) << "the largest that fits";
+    EXPECT_EQ(client.send_error(), 0);
 }
 
 }  // namespace

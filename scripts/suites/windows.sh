@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The plugin cross-built for Windows with MinGW-w64: its unit tests run under Wine, then the
-# end-to-end, fault and corvane-listen tests of the Linux build run against the Windows
-# executables.
+# end-to-end (the companion outage cases too), fault and corvane-listen tests of the Linux build
+# run against the Windows executables.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
@@ -25,9 +25,8 @@ trap '"$wineserver" -k' EXIT
 "$wine" wineboot >/dev/null 2>&1 </dev/null
 
 ctest --preset windows
-# The outage cases are left out: Windows reports a refused datagram differently (see the README).
 CORVANE_TEST_LAUNCHER="$wine" \
 CORVANE_TEST_PLUGIN="$PWD/build/windows/com.corvane.remote.sdPlugin/corvane-remote.exe" \
 CORVANE_TEST_LISTEN="$PWD/build/windows/tools/corvane-listen.exe" \
 CORVANE_TEST_WITHOUT_HANDLES="$PWD/build/windows/tests/start_without_standard_handles.exe" \
-    ctest --preset default -R '^(EndToEnd|FaultTest|CorvaneListen)'
+    ctest --preset default -R '^(EndToEnd|CompanionOutageEndToEnd|FaultTest|CorvaneListen)'

@@ -9,6 +9,7 @@
 #include "Common/Logger.h"
 #include "Common/TerminationWatch.h"
 #include "CorvaneConfig.h"
+#include "DatagramWatch.h"
 #include "platform/ProcessPlatform.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
@@ -21,7 +22,7 @@ ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUU
 }
 
 ESDConnectionManager::~ESDConnectionManager() {
-    StopSocketWatch();
+    StopDatagramWatch();
 }
 
 void ESDConnectionManager::Run() {
@@ -55,8 +56,8 @@ void ESDConnectionManager::Run() {
         mTerminationWatch = std::make_unique<TerminationWatch>(mWebsocket.get_io_service(),
                                                                [this] { OnTerminationSignal(); });
         mLoopOpen = true;
-        if (mOnSocketError) {
-            StartSocketWatch();
+        if (mDatagramWatch != nullptr) {
+            mDatagramWatch->Start(mWebsocket.get_io_service());
         }
         mWebsocket.connect(connection);
         mWebsocket.run();
@@ -79,50 +80,20 @@ void ESDConnectionManager::StopWatchingSignals() {
         mTerminationWatch->Stop();  // its wait would keep the loop running
     }
     mLoopOpen = false;
-    StopSocketWatch();
+    StopDatagramWatch();
 }
 
-void ESDConnectionManager::WatchForErrors(SocketHandle descriptor, std::function<void()> onError) {
-    StopSocketWatch();
-    mWatchedDescriptor = descriptor;
-    mOnSocketError = std::move(onError);
+void ESDConnectionManager::WatchForErrors(DatagramWatch& watch) {
+    StopDatagramWatch();
+    mDatagramWatch = &watch;
     if (mLoopOpen) {
-        StartSocketWatch();
+        mDatagramWatch->Start(mWebsocket.get_io_service());
     }
 }
 
-void ESDConnectionManager::StartSocketWatch() {
-    // The loop's own socket object around the descriptor, only to wait on it: it is released,
-    // never closed.
-    auto watch = std::make_unique<asio::ip::udp::socket>(mWebsocket.get_io_service());
-    asio::error_code error;
-    watch->assign(asio::ip::udp::v4(), mWatchedDescriptor, error);
-    if (error) {
-        Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mWatchedDescriptor).c_str(),
-                    error.message().c_str());
-        return;
-    }
-    mSocketWatch = std::move(watch);
-    AwaitSocketError();
-}
-
-void ESDConnectionManager::AwaitSocketError() {
-    mSocketWatch->async_wait(asio::socket_base::wait_error, [this](const asio::error_code& error) {
-        if (error || !mSocketWatch) {
-            return;  // cancelled: the watch has ended
-        }
-        mOnSocketError();
-        if (mSocketWatch) {
-            AwaitSocketError();
-        }
-    });
-}
-
-void ESDConnectionManager::StopSocketWatch() {
-    if (mSocketWatch) {
-        asio::error_code ignored;
-        mSocketWatch->release(ignored);  // cancels the wait; the descriptor stays open
-        mSocketWatch.reset();
+void ESDConnectionManager::StopDatagramWatch() {
+    if (mDatagramWatch != nullptr) {
+        mDatagramWatch->Stop();
     }
 }
 

@@ -5,14 +5,11 @@
 #include <memory>
 #include <string>
 
-#include <asio/ip/udp.hpp>
-
 #include <nlohmann/json.hpp>
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
-#include "SocketHandle.h"
-
+class DatagramWatch;
 class ESDBasePlugin;
 class TerminationWatch;
 
@@ -33,10 +30,9 @@ public:
     /// and SIGINT close the connection as "going away" and so end it too.
     void Run();
 
-    /// Has the event loop call `onError` each time the datagram socket `descriptor` reports an
-    /// error, until the connection ends; `onError` reads (and so clears) the error. The
-    /// descriptor stays the caller's. One socket at a time: a second call replaces the first.
-    void WatchForErrors(SocketHandle descriptor, std::function<void()> onError);
+    /// Runs `watch` in the event loop from now (or from the loop's start) until the connection
+    /// ends. The watch stays the caller's. One watch at a time: a second call replaces the first.
+    void WatchForErrors(DatagramWatch& watch);
 
     // Commands to the host. Each sends one text frame and waits for no answer; before the
     // connection is open or after it has ended, they are dropped. A string that is not valid
@@ -90,17 +86,13 @@ private:
     // signal during the process's exit cannot take its default action.
     std::unique_ptr<TerminationWatch> mTerminationWatch;
     bool mLoopOpen = false;
-    SocketHandle mWatchedDescriptor = kNoSocket;
-    std::function<void()> mOnSocketError;
-    std::unique_ptr<asio::ip::udp::socket> mSocketWatch;
+    DatagramWatch* mDatagramWatch = nullptr;
 
     /// Closes the connection as going away, or ends the loop while still connecting.
     void OnTerminationSignal();
     /// Ends the waits of our own that would keep the event loop running.
     void StopWatchingSignals();
-    void StartSocketWatch();
-    void AwaitSocketError();
-    void StopSocketWatch();
+    void StopDatagramWatch();
 
     /// Sends without Nagle's delay once the TCP connection stands.
     void OnConnected(const websocketpp::connection_hdl& connectionHandle);

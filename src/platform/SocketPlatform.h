@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "SocketHandle.h"
 
 /// The few socket calls that differ between platforms.
@@ -18,9 +20,6 @@ public:
     /// Flags for send(): whatever keeps SIGPIPE away on this platform.
     static int SendFlags();
 
-    /// The error the system holds for `handle` (SO_ERROR), 0 when none; reading clears it.
-    static int TakePendingError(SocketHandle handle);
-
     /// The error number of the last failed socket call on this thread.
     static int LastError();
 
@@ -34,7 +33,15 @@ public:
     /// True when `error` is the one SetNoDestination leaves.
     static bool IsNoDestination(int error);
 
-    /// True when `error` is how this platform reports a datagram refused by its peer (nobody
-    /// listens on the port it was sent to).
+    /// The system's text for the error number `error`, in UTF-8, on one line.
+    static std::string ErrorText(int error);
+
+    /// True when `error`, from a send or a receive on a connected datagram socket, is how this
+    /// platform reports a datagram refused by its peer (nobody listens on the port it was sent
+    /// to).
     static bool IsRefused(int error);
+
+    /// True when a receive that ended with the refusal `error` hears no later refusal on that
+    /// socket: only sends find them from then on.
+    static bool ReceiveDeafAfter(int error);
 };

@@ -150,16 +150,35 @@ void HostServer::OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action)
     });
 }
 
+namespace {
+
+// A final, unmasked frame, as a server sends, whatever the payload holds.
+std::string UnmaskedFrame(const std::string& payload, websocketpp::frame::opcode::value opcode) {
+    const websocketpp::frame::basic_header header(opcode, payload.size(), true, false);
+    return websocketpp::frame::prepare_header(header,
+                                              websocketpp::frame::extended_header(payload.size())) +
+           payload;
+}
+
+}  // namespace
+
 void HostServer::SendUnchecked(const std::string& payload,
                                websocketpp::frame::opcode::value opcode) {
-    // A final, unmasked frame, as a server sends, whatever the payload holds.
-    const websocketpp::frame::basic_header header(opcode, payload.size(), true, false);
-    std::string frame = websocketpp::frame::prepare_header(
-        header, websocketpp::frame::extended_header(payload.size()));
-    frame += payload;
-    OnRawSocket([frame](asio::ip::tcp::socket& socket) {
+    WriteRaw(UnmaskedFrame(payload, opcode));
+}
+
+void HostServer::SendTogether(const std::vector<std::string>& payloads) {
+    std::string frames;
+    for (const std::string& payload : payloads) {
+        frames += UnmaskedFrame(payload, websocketpp::frame::opcode::text);
+    }
+    WriteRaw(frames);
+}
+
+void HostServer::WriteRaw(const std::string& bytes) {
+    OnRawSocket([bytes](asio::ip::tcp::socket& socket) {
         asio::error_code ignored;
-        asio::write(socket, asio::buffer(frame), ignored);
+        asio::write(socket, asio::buffer(bytes), ignored);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
@@ -49,6 +50,10 @@ public:
     /// a host must not send, such as a text frame that is not UTF-8.
     void SendUnchecked(const std::string& payload, websocketpp::frame::opcode::value opcode);
 
+    /// Writes text frames in one write to the socket, so that the plugin reads them together,
+    /// as it does when a host sends events faster than the plugin takes them.
+    void SendTogether(const std::vector<std::string>& payloads);
+
     /// Sends `count` copies of a text frame back to back from the server's own thread, so they
     /// leave in a few large writes as fast as the plugin takes them. Returns at once.
     void SendBurst(const std::string& payload, std::size_t count);
@@ -88,6 +93,8 @@ private:
 
     websocketpp::connection_hdl CurrentConnection() const;
     void OnRawSocket(std::function<void(asio::ip::tcp::socket&)> action);
+    /// Writes `bytes` to the socket as they are, past the library.
+    void WriteRaw(const std::string& bytes);
     void OnOpen(const websocketpp::connection_hdl& connection);
     void OnEnd(const websocketpp::connection_hdl& connection);
 };

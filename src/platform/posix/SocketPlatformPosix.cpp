@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 SocketHandle SocketPlatform::Open(int type) {
     return ::socket(AF_INET, type, 0);
@@ -11,15 +12,6 @@ SocketHandle SocketPlatform::Open(int type) {
 
 void SocketPlatform::Close(SocketHandle handle) {
     ::close(handle);
-}
-
-int SocketPlatform::TakePendingError(SocketHandle handle) {
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-        return 0;
-    }
-    return error;
 }
 
 int SocketPlatform::LastError() {
@@ -38,6 +30,14 @@ bool SocketPlatform::IsNoDestination(int error) {
     return error == EDESTADDRREQ;
 }
 
+std::string SocketPlatform::ErrorText(int error) {
+    return std::generic_category().message(error);
+}
+
 bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
+}
+
+bool SocketPlatform::ReceiveDeafAfter(int /*error*/) {
+    return false;
 }

@@ -1,5 +1,9 @@
 #include "platform/SocketPlatform.h"
 
+#include <windows.h>
+
+#include "WideText.h"
+
 namespace {
 
 // Winsock must be started once before the first socket call; it stays up for the process.
@@ -29,12 +33,6 @@ int SocketPlatform::SendFlags() {
     return 0;
 }
 
-// Windows reports a refused datagram to the next send or receive, not here; and Wine's SO_ERROR
-// keeps a refusal after later datagrams went through, which would make an outage never end.
-int SocketPlatform::TakePendingError(SocketHandle /*handle*/) {
-    return 0;
-}
-
 int SocketPlatform::LastError() {
     return WSAGetLastError();
 }
@@ -52,8 +50,32 @@ bool SocketPlatform::IsNoDestination(int error) {
     return error == WSAEDESTADDRREQ;
 }
 
-// Windows reports a datagram's "port unreachable" as a reset of the connection; Wine passes on
-// the host system's refusal.
+std::string SocketPlatform::ErrorText(int error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length != 0 ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) {
+        wide.pop_back();  // the system's texts end with a line break
+    }
+    if (wide.empty()) {
+        return "error " + std::to_string(error);
+    }
+    return WideText::ToUtf8(wide);
+}
+
+// Windows reports a datagram's "port unreachable" as a reset of the connection to recv and send,
+// and to an overlapped receive as ERROR_PORT_UNREACHABLE; Wine passes on the host system's
+// refusal to a send, and ends an overlapped receive with ERROR_CONNECTION_REFUSED.
 bool SocketPlatform::IsRefused(int error) {
-    return error == WSAECONNRESET || error == WSAECONNREFUSED;
+    return error == WSAECONNRESET || error == WSAECONNREFUSED || error == ERROR_PORT_UNREACHABLE ||
+           error == ERROR_CONNECTION_REFUSED;
+}
+
+// Wine ends an overlapped receive with ERROR_CONNECTION_REFUSED once and never again on that
+// socket (seen in socket_loopback_test under Wine 8); later refusals fail the next send.
+bool SocketPlatform::ReceiveDeafAfter(int error) {
+    return error == ERROR_CONNECTION_REFUSED;
 }
