@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Common/Logger.h"
-#include "platform/SystemLog.h"
 #include "CorvaneConfig.h"
+#include "platform/SystemLog.h"
 
 namespace {
 

@@ -156,13 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outcome == Outcome::Handled) {
         // A dial's payload the library cannot read has no independent reading: its datagrams
         // are taken, not checked.
-        const bool known = read || event == "keyDown" || event == "keyUp" ||
-                           action != "com.corvane.remote.volume";
+        const bool known =
+            read || event == "keyDown" || event == "keyUp" || action != "com.corvane.remote.volume";
         const std::vector<std::string> expected =
             read ? ExpectedDatagrams(reading)
-                 : (event == "keyDown" || event == "keyUp")
-                       ? std::vector<std::string>{KeyDatagram::Of(action, event)}
-                       : std::vector<std::string>{};
+            : (event == "keyDown" || event == "keyUp")
+                ? std::vector<std::string>{KeyDatagram::Of(action, event)}
+                : std::vector<std::string>{};
         for (const std::string& datagram : expected) {
             // Built by the JSON library, so that the plugin's own writer is checked against it.
             FuzzCheck(harness.companion.Receive(std::chrono::milliseconds(1000)) == datagram,

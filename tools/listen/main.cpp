@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ProcessPlatform.h"
 #include "ListenArguments.h"
 #include "UDPServer.h"
+#include "platform/ProcessPlatform.h"
 
 namespace {
 
