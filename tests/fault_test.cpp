@@ -619,11 +619,11 @@ TEST(FaultTest, KeyEventIsForwardedWhateverItsUnreadMembersHold) {
 }
 
 TEST(FaultTest, HugeKeyEventIsForwardedAndItsMemoryGoesBack) {
-    const int objects = 10000000;
+    const std::size_t objects = 10000000;
     std::string message = R"({"action":"huge","context":"ctx","device":"DEV1","event":"keyDown",)"
                           R"("payload":{"settings":[{})";
     message.reserve(message.size() + 3 * objects + 4);
-    for (int object = 1; object < objects; ++object) {
+    for (std::size_t object = 1; object < objects; ++object) {
         message += ",{}";
     }
     message += "]}}";
