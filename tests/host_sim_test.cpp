@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Common/EPLJSONUtils.h"
+#include "Common/ESDUtilities.h"
 #include "HostEvents.h"
 #include "PluginLaunch.h"
 #include "ScriptParser.h"
@@ -275,7 +276,10 @@ TEST(PluginLaunch, FolderIsTheNearestPluginFolderOrTheExecutablesOwn) {
         {"/x/com.corvane.remote.sdPlugin/corvane-remote", "/x/com.corvane.remote.sdPlugin"},
         {"/x/a.sdPlugin/bin/linux/plugin", "/x/a.sdPlugin"},
         {"/x/a.sdPlugin/b.sdPlugin/plugin", "/x/a.sdPlugin/b.sdPlugin"},
-        {"/x/a.SDPLUGIN/bin/plugin", "/x/a.SDPLUGIN/bin"},
+        // Found as the platform's file system spells names: exact on Linux only.
+        {"/x/a.SDPLUGIN/bin/plugin",
+         ESDUtilities::PlatformNameCase() == ESDUtilities::NameCase::Exact ? "/x/a.SDPLUGIN/bin"
+                                                                           : "/x/a.SDPLUGIN"},
         {"/x/.sdPlugin/bin/plugin", "/x/.sdPlugin"},
         {"/usr/bin/plugin", "/usr/bin"},
         {"/plugin", "/"},
