@@ -29,6 +29,7 @@ exec 9>&-
 
 # The CPU type in a Mach-O header: the 64-bit magic number, then arm64 or x86_64.
 declare -A cpu_type=([macos-arm64]="cf fa ed fe 0c 00 00 01" [macos-x86_64]="cf fa ed fe 07 00 00 01")
+mkdir -p build  # for the build logs, before any preset has made it
 for preset in macos-arm64 macos-x86_64; do
     log="build/$preset.log"
     build_preset "$preset" 2>&1 | tee "$log"
