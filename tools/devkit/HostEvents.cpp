@@ -23,12 +23,7 @@ std::string HostEvents::KeyEvent(const std::string& event, const std::string& ac
                           {"isInMultiAction", false},
                           {"settings", json::object()},
                           {"state", 0}};
-    return json{{"action", action},
-                {"context", context},
-                {"device", mDeviceID},
-                {"event", event},
-                {"payload", payload}}
-        .dump();
+    return Event(event, action, context, payload);
 }
 
 std::string HostEvents::DialEvent(const std::string& event, const std::string& action,
@@ -40,12 +35,7 @@ std::string HostEvents::DialEvent(const std::string& event, const std::string& a
     payload["controller"] = "Encoder";
     payload["coordinates"] = {{"column", entry->second}, {"row", 0}};
     payload["settings"] = json::object();
-    return json{{"action", action},
-                {"context", context},
-                {"device", mDeviceID},
-                {"event", event},
-                {"payload", payload}}
-        .dump();
+    return Event(event, action, context, payload);
 }
 
 std::string HostEvents::DialRotate(const std::string& action, const std::string& context,
@@ -94,4 +84,14 @@ std::string HostEvents::CheckRegistration(const std::string& message,
         return "its \"uuid\" is not the plugin UUID " + uuid;
     }
     return "";
+}
+
+std::string HostEvents::Event(const std::string& event, const std::string& action,
+                              const std::string& context, const json& payload) const {
+    return json{{"action", action},
+                {"context", context},
+                {"device", mDeviceID},
+                {"event", event},
+                {"payload", payload}}
+        .dump();
 }

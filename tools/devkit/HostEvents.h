@@ -60,6 +60,9 @@ public:
                                          const std::string& registerEvent, const std::string& uuid);
 
 private:
+    /// One event of a key or dial on this device, as a host writes it.
+    std::string Event(const std::string& event, const std::string& action,
+                      const std::string& context, const json& payload) const;
     std::string mDeviceID;
     std::map<std::string, int> mPositions;      ///< context → position, in order of first use
     std::map<std::string, int> mDialPositions;  ///< the same for dials
