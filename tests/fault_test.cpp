@@ -492,9 +492,8 @@ void AwaitHandled(PluginRig& rig, const std::string& marker) {
 /// A host that stops reading while `flood` sends rounds of messages that each make the plugin
 /// answer it: the plugin's memory must stay flat once its backlog is full, and it must say
 /// what it dropped once the host reads again.
-void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens,
+void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens, int round,
                                      const std::function<void(PluginRig&, int count)>& flood) {
-    const int round = 100000;
     SCOPED_TRACE(name);
     PluginRig rig;
     if (!companionListens) {
@@ -517,8 +516,8 @@ void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens,
 #if !defined(__SANITIZE_ADDRESS__)
     // Freed memory waits in AddressSanitizer's quarantine.
     EXPECT_LE(laterKilobytes - fullKilobytes, 2048)
-        << fullKilobytes << " KiB after " << round << " messages, " << laterKilobytes
-        << " KiB after " << 2 * round;
+        << fullKilobytes << " KiB after the first round of " << round << ", " << laterKilobytes
+        << " KiB after the second";
 #endif
     // Once the host reads again, the plugin says what it dropped, at its next answer.
     rig.host.ResumeReading();
@@ -544,12 +543,15 @@ void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens,
 }
 
 TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderAlerts) {
+    // A refusal is not reported for every datagram of a flood (the system limits its replies),
+    // while a datagram too long to send fails at once: every press gets its alert. The long
+    // key makes each alert large, so a few hundred fill any socket buffer.
+    const std::string key = "big" + std::string(70000, 'x');
     ExpectFlatWhileHostStopsReading(
-        "key presses during an outage, each answered with an alert", false,
-        [](PluginRig& rig, int count) {
+        "key presses that cannot be sent, each answered with an alert", false, 200,
+        [&key](PluginRig& rig, int count) {
             HostEvents events("DEV1");
             for (int press = 0; press < count; ++press) {
-                const std::string key = Key(press % HostEvents::kColumns);
                 ASSERT_TRUE(rig.host.Send(events.KeyEvent("keyDown", key, key)));
                 ASSERT_TRUE(rig.host.Send(events.KeyEvent("keyUp", key, key)));
             }
@@ -560,7 +562,7 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderAlerts) {
 // pings without payload never raise it and are never declined.
 TEST(FaultTest, DISABLED_HostThatStopsReadingLeavesMemoryFlatUnderPings) {
     ExpectFlatWhileHostStopsReading(
-        "pings, each answered with a pong", true,
+        "pings, each answered with a pong", true, 100000,
         [](PluginRig& rig, int count) { rig.host.SendPings(static_cast<std::size_t>(count)); });
 }
 
