@@ -642,6 +642,7 @@ TEST(FaultTest, HugeKeyEventIsForwardedAndItsMemoryGoesBack) {
     rig.ExpectKeys(100, 100);
     const long afterKilobytes = ResidentKilobytes(rig.plugin->Pid());
     RecordProperty("PeakResidentKilobytes", std::to_string(usage->peakRssKiB));
+    RecordProperty("ResidentKilobytesBefore", std::to_string(beforeKilobytes));
     RecordProperty("ResidentKilobytesAfter", std::to_string(afterKilobytes));
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's shadow and quarantine are memory of its own.
