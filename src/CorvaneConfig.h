@@ -44,13 +44,15 @@ inline constexpr int kJsonDepthLimit = 512;
 inline constexpr int kQuickReaderDepthLimit = 32;
 inline constexpr std::size_t kQuickReaderDigitLimit = 18;
 
-/// Payload bytes waiting for a host that does not read them, beyond which advisory commands
-/// (alerts, OK signs, log lines) are dropped: the kernel's socket buffers come on top. An
-/// alert's payload costs some five times its bytes in the library's bookkeeping, so this holds
-/// the backlog under 1 MiB of memory. Pongs stop much earlier, their payload being small for
-/// their bookkeeping; a host that has read its way back under that limit has caught up.
+/// Bytes of frames waiting for a host that does not read them, beyond which advisory commands
+/// (alerts, OK signs, log lines) are dropped: the kernel's socket buffers come on top. A frame
+/// counts its payload and kQueuedFrameCost for the library's bookkeeping, so this holds the
+/// backlog under 1 MiB of memory. Pongs stop much earlier, being mostly bookkeeping; a host
+/// that has read its way back under that limit has caught up.
 inline constexpr std::size_t kHostBacklogLimit = std::size_t{128} * 1024;
 inline constexpr std::size_t kPongBacklogLimit = std::size_t{16} * 1024;
+/// What a frame waiting for the host holds beside its payload (a pong without one: ~260 bytes).
+inline constexpr std::size_t kQueuedFrameCost = 256;
 
 /// After a host message longer than this, freed memory is handed back to the system.
 inline constexpr std::size_t kLargeMessageSize = std::size_t{1024} * 1024;

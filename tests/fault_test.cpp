@@ -558,9 +558,7 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderAlerts) {
         });
 }
 
-// Still failing: the library counts only payload bytes in its buffered amount, so pongs to
-// pings without payload never raise it and are never declined.
-TEST(FaultTest, DISABLED_HostThatStopsReadingLeavesMemoryFlatUnderPings) {
+TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderPings) {
     ExpectFlatWhileHostStopsReading(
         "pings, each answered with a pong", true, 100000,
         [](PluginRig& rig, int count) { rig.host.SendPings(static_cast<std::size_t>(count)); });

@@ -195,10 +195,12 @@ void ESDConnectionManager::SendText(const std::string& text, Need need) {
 
 bool ESDConnectionManager::RoomFor(std::size_t limit) {
     // The library queues whatever it is given; what waits behind a write the host does not
-    // take is its buffered amount.
+    // take is its buffered amount, and the frames themselves, alive until written.
     websocketpp::lib::error_code error;
     const auto connection = mWebsocket.get_con_from_hdl(mConnectionHandle, error);
-    const std::size_t backlog = error || !connection ? 0 : connection->get_buffered_amount();
+    const std::size_t payload = error || !connection ? 0 : connection->get_buffered_amount();
+    const std::size_t backlog =
+        payload + ClientConfig::con_msg_manager_type::Alive() * corvane::kQueuedFrameCost;
     if (backlog <= corvane::kPongBacklogLimit) {
         ReportDropped();
     }

@@ -9,6 +9,8 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include "Common/CountingMessageManager.h"
+
 class DatagramWatch;
 class ESDBasePlugin;
 class TerminationWatch;
@@ -16,7 +18,15 @@ class TerminationWatch;
 /// The plugin's one link to the host: connects, registers, and hands every event to the plugin.
 class ESDConnectionManager {
 public:
-    using WebsocketClient = websocketpp::client<websocketpp::config::asio_client>;
+    /// The library's client settings, its messages counted while they live.
+    struct ClientConfig : websocketpp::config::asio_client {
+        using type = ClientConfig;
+        using message_type = websocketpp::message_buffer::message<CountingMessageManager>;
+        using con_msg_manager_type = CountingMessageManager<message_type>;
+        using endpoint_msg_manager_type =
+            websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>;
+    };
+    using WebsocketClient = websocketpp::client<ClientConfig>;
 
     /// Links `plugin` back to this manager; the info text is not kept.
     ESDConnectionManager(int port, const std::string& pluginUUID, const std::string& registerEvent,

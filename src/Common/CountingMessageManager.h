@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+#include <websocketpp/frame.hpp>
+
+/// Hands out a connection's messages as the library's own manager does, and counts those alive.
+/// Beyond the one or two being read, they are the frames queued for the peer or in flight: the
+/// library's buffered amount counts their payload only, so a frame without one (a pong) would
+/// never show there.
+template <typename Message>
+class CountingMessageManager
+    : public std::enable_shared_from_this<CountingMessageManager<Message>> {
+public:
+    using ptr = std::shared_ptr<CountingMessageManager>;
+    using weak_ptr = std::weak_ptr<CountingMessageManager>;
+    using message_ptr = typename Message::ptr;
+
+    message_ptr get_message() {
+        return std::allocate_shared<Message>(Counting<Message>(), this->shared_from_this());
+    }
+
+    message_ptr get_message(websocketpp::frame::opcode::value op, std::size_t size) {
+        return std::allocate_shared<Message>(Counting<Message>(), this->shared_from_this(), op,
+                                             size);
+    }
+
+    /// Nothing is recycled: a message's memory goes when its last owner lets go.
+    bool recycle(Message* /*message*/) { return false; }
+
+    /// The messages of every connection of this kind alive now.
+    static std::size_t Alive() { return sAlive.load(std::memory_order_relaxed); }
+
+private:
+    /// The standard allocator, counting each message (and its shared count) while it lives.
+    template <typename T>
+    struct Counting : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Counting<U>;
+        };
+        Counting() = default;
+        template <typename U>
+        explicit Counting(const Counting<U>& /*other*/) {}
+        T* allocate(std::size_t count) {
+            T* memory = std::allocator<T>::allocate(count);
+            sAlive.fetch_add(1, std::memory_order_relaxed);
+            return memory;
+        }
+        void deallocate(T* memory, std::size_t count) {
+            sAlive.fetch_sub(1, std::memory_order_relaxed);
+            std::allocator<T>::deallocate(memory, count);
+        }
+    };
+
+    inline static std::atomic<std::size_t> sAlive{0};
+};

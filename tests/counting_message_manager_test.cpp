@@ -1,0 +1,45 @@
+#include "Common/CountingMessageManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <websocketpp/message_buffer/message.hpp>
+
+namespace {
+
+using Message = websocketpp::message_buffer::message<CountingMessageManager>;
+using Manager = CountingMessageManager<Message>;
+
+TEST(CountingMessageManager, CountsEachMessageUntilItsLastOwnerLetsGo) {
+    const auto manager = std::make_shared<Manager>();
+    const std::size_t before = Manager::Alive();
+    std::vector<Manager::message_ptr> queued;
+    queued.push_back(manager->get_message());
+    queued.push_back(manager->get_message(websocketpp::frame::opcode::text, 64));
+    queued.push_back(manager->get_message(websocketpp::frame::opcode::pong, 0));
+    EXPECT_EQ(Manager::Alive(), before + 3);
+
+    // A frame handed to a write is still alive while the write holds it.
+    const Manager::message_ptr writing = queued.front();
+    queued.clear();
+    EXPECT_EQ(Manager::Alive(), before + 1);
+    EXPECT_EQ(writing.use_count(), 1);
+}
+
+TEST(CountingMessageManager, AMessageThatOutlivesItsManagerIsCountedUntilReleased) {
+    const std::size_t before = Manager::Alive();
+    Manager::message_ptr kept;
+    {
+        const auto manager = std::make_shared<Manager>();
+        kept = manager->get_message(websocketpp::frame::opcode::binary, 16);
+        kept->set_payload(std::string(1000, 'x'));
+    }
+    EXPECT_EQ(Manager::Alive(), before + 1);
+    EXPECT_EQ(kept->get_payload().size(), 1000U);
+    kept.reset();
+    EXPECT_EQ(Manager::Alive(), before);
+}
+
+}  // namespace
