@@ -24,11 +24,14 @@ struct Options {
     int runs = 5;
     LoadDriver::Settings settings;
     std::string node = "/usr/bin/node";
+    std::string earlier;  ///< an earlier corvane-remote, measured in the baseline's place
 };
 
 const char* const kUsage =
     "usage: bench_driver [--runs N] [--samples N] [--flood N] [--warmup N] [--idle SECONDS]\n"
-    "                    [--node PATH] [--output FOLDER]\n";
+    "                    [--node PATH] [--earlier PATH] [--output FOLDER]\n"
+    "--earlier PATH measures that executable (an earlier corvane-remote) in the Node.js\n"
+    "baseline's place, so two builds are compared side by side in one run.\n";
 
 bool ParseOptions(int argc, char* argv[], Options& options) {
     constexpr unsigned kMost = std::numeric_limits<int>::max();
@@ -49,6 +52,8 @@ bool ParseOptions(int argc, char* argv[], Options& options) {
             options.settings.idle = std::chrono::seconds(*count);
         } else if (name == "--node") {
             options.node = value;
+        } else if (name == "--earlier") {
+            options.earlier = value;
         } else if (name == "--output") {
             options.settings.outputFolder = value;
         } else {
@@ -88,7 +93,8 @@ int main(int argc, char* argv[]) {
     }
     const Subject subjects[ResultTable::kRoleCount] = {
         {"corvane-remote", CORVANE_REMOTE_PATH, {}, true},
-        {"node", options.node, {BASELINE_SCRIPT}, true},
+        options.earlier.empty() ? Subject{"node", options.node, {BASELINE_SCRIPT}, true}
+                                : Subject{"earlier", options.earlier, {}, true},
         {"floor", FLOOR_FORWARDER_PATH, {}, false},
     };
     ResultTable table({subjects[0].name, subjects[1].name, subjects[2].name});

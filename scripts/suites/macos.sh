@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The macOS compile-and-link check: both macOS presets cross-built with zig's C++ compiler (from
-# the npm registry, kept with its caches in ~/.cache/corvane-remote/zig for every clone), with no
-# warning, into Mach-O executables joined into one universal executable, as a Mac build makes it;
+# The macOS compile-and-link check: every target of the arm64 preset, and the shipped executables
+# of the x86_64 preset (the sources are the same for both CPUs, and a second full build would
+# double the suite's time), cross-built with zig's C++ compiler (from the npm registry, kept with
+# its caches in ~/.cache/corvane-remote/zig for every clone), with no warning, into Mach-O
+# executables, the plugin's two joined into one universal executable, as a Mac build makes it;
 # the Mac build settings checked; then every source checked with clang-14 against the manifest's
 # minimum macOS version. Nothing here runs on macOS.
 set -euo pipefail
@@ -30,9 +32,11 @@ exec 9>&-
 # The CPU type in a Mach-O header: the 64-bit magic number, then arm64 or x86_64.
 declare -A cpu_type=([macos-arm64]="cf fa ed fe 0c 00 00 01" [macos-x86_64]="cf fa ed fe 07 00 00 01")
 mkdir -p build  # for the build logs, before any preset has made it
+declare -A targets=([macos-arm64]="" [macos-x86_64]="plugin_folder corvane-listen")
 for preset in macos-arm64 macos-x86_64; do
     log="build/$preset.log"
-    build_preset "$preset" 2>&1 | tee "$log"
+    # Unquoted: the list of targets splits into words.
+    build_preset "$preset" ${targets[$preset]} 2>&1 | tee "$log"
     if grep -iE "warning(:|\()" "$log" >&2; then
         echo "$preset: the build warned (above)" >&2
         exit 1
