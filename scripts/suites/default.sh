@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
 
-ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev valgrind
+ensure_packages ${CORVANE_SUITE_PACKAGES[default]}
 build_preset default
 ctest --preset default

@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
 
-ensure_packages $CORVANE_BUILD_PACKAGES g++-mingw-w64-x86-64-posix wine64 googletest \
-    libgtest-dev valgrind
+ensure_packages ${CORVANE_SUITE_PACKAGES[windows]}
 build_preset windows
 build_preset default end_to_end_test fault_test listen_test
 
