@@ -24,8 +24,11 @@ trap '"$wineserver" -k' EXIT
 "$wine" wineboot >/dev/null 2>&1 </dev/null
 
 ctest --preset windows
+# Wine makes the plugin's sockets in its server, in this network namespace: these tests share it
+# (CORVANE_TEST_SHARED_NETWORK), so they run one at a time.
+CORVANE_TEST_SHARED_NETWORK=1 \
 CORVANE_TEST_LAUNCHER="$wine" \
 CORVANE_TEST_PLUGIN="$PWD/build/windows/com.corvane.remote.sdPlugin/corvane-remote.exe" \
 CORVANE_TEST_LISTEN="$PWD/build/windows/tools/corvane-listen.exe" \
 CORVANE_TEST_WITHOUT_HANDLES="$PWD/build/windows/tests/start_without_standard_handles.exe" \
-    ctest --preset default -R '^(EndToEnd|CompanionOutageEndToEnd|FaultTest|CorvaneListen)'
+    ctest --preset default -j 1 -R '^(EndToEnd|CompanionOutageEndToEnd|FaultTest|CorvaneListen)'

@@ -2,6 +2,10 @@
 // the loopback interface, up. Each test that binds the companion's fixed port then has a port
 // 32132 of its own, so such tests run side by side. Exits 125, with the reason, when no namespace
 // can be made (as root, or as another user where unprivileged user namespaces are allowed).
+//
+// With CORVANE_TEST_SHARED_NETWORK=1 it runs the program in the caller's namespace: Wine makes a
+// Windows program's sockets in its server, whose namespace is the caller's, so the tests of the
+// Windows executables share it, and their caller runs them one at a time.
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -11,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -65,7 +70,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: own_network PROGRAM [ARGUMENT...]\n");
         return kCannotRun;
     }
-    if (!EnterOwnNetwork() || !LoopbackUp()) {
+    const char* shared = std::getenv("CORVANE_TEST_SHARED_NETWORK");
+    const bool ownNetwork = shared == nullptr || std::strcmp(shared, "1") != 0;
+    if (ownNetwork && (!EnterOwnNetwork() || !LoopbackUp())) {
         std::fprintf(stderr, "own_network: cannot make a network namespace of its own: %s\n",
                      std::strerror(errno));
         return kCannotRun;
