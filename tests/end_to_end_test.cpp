@@ -490,6 +490,11 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, CompanionOutageCases, ::testing::ValuesIn(kOu
 // them: a press gets an alert exactly when one of its datagrams did not arrive. Few enough
 // presses that the system answers every refusal (Linux answers about 50 in a burst).
 TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesBetweenDatagramsAlertsExactlyTheRefused) {
+    if (LaunchedThroughAnotherProgram()) {
+        // Wine's server hears the first refusal in its own time; in one run of six the press
+        // whose datagrams were refused got no alert (docs/PLATFORMS.md).
+        GTEST_SKIP() << "Wine's server hears the first refusal in its own time";
+    }
     ComingAndGoingCompanion companion(corvane::kCompanionPort);
     constexpr int kPresses = 12;
     for (int press = 0; press < kPresses; ++press) {
