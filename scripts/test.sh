@@ -17,6 +17,7 @@ for suite in "$@"; do
         exit 2
     fi
 done
+mkdir -p build
 
 # The first suite's packages now; the later suites' are installed in the background while the
 # first one builds (installing waits on the network and the disk, building on the processors).
@@ -27,21 +28,68 @@ if [ "$(id -u)" -eq 0 ] && [ $# -gt 1 ]; then
     for suite in "${@:2}"; do
         later+=(${CORVANE_SUITE_PACKAGES[$suite]})
     done
-    mkdir -p build
     (
         ensure_packages "${later[@]}"
         if [[ " ${*:2} " == *" macos "* ]]; then
             ensure_zig
         fi
     ) >build/background-install.log 2>&1 &
-    # Never stopped half way: an install cut off would leave the package manager to mend.
-    trap 'wait' EXIT
 fi
 
+# Says that the suite $1, started at $2 (in SECONDS), passed and how long it took.
+report_passed() {
+    local seconds=$((SECONDS - $2))
+    echo "== suite $1 passed in $((seconds / 60)) min $((seconds % 60)) s" >&2
+}
+
+# The macOS check only compiles and links, and runs nothing: beside other suites it builds in the
+# background at the lowest priority (SCHED_IDLE), on processor time they leave unused (their
+# installs, links and tests), so it never slows their timed tests. Its output: build/macos.log.
+macos_job=""
+macos_started=build/macos.started
+stop_macos() {
+    # Stopped only once past its installs: an install cut off would leave the package manager to
+    # mend. Its own process group holds the compilers it started.
+    if [ -n "$macos_job" ] && [ -e "$macos_started" ]; then
+        kill -- "-$macos_job" 2>/dev/null || true
+    fi
+}
+foreground=()
 for suite in "$@"; do
+    if [ "$suite" = macos ] && [ $# -gt 1 ]; then
+        rm -f "$macos_started"
+        set -m  # a process group of its own
+        (
+            ensure_packages ${CORVANE_SUITE_PACKAGES[macos]}
+            ensure_zig
+            touch "$macos_started"
+            exec chrt --idle 0 bash scripts/suites/macos.sh
+        ) </dev/null >build/macos.log 2>&1 &
+        macos_job=$!
+        macos_start=$SECONDS
+        set +m
+    else
+        foreground+=("$suite")
+    fi
+done
+# Never left running half way: a failed suite stops the macOS check; installs are waited for.
+trap 'stop_macos; wait' EXIT
+
+for suite in "${foreground[@]}"; do
     start=$SECONDS
     echo "== suite $suite" >&2
     bash "scripts/suites/$suite.sh"
-    seconds=$((SECONDS - start))
-    echo "== suite $suite passed in $((seconds / 60)) min $((seconds % 60)) s" >&2
+    report_passed "$suite" "$start"
 done
+if [ -n "$macos_job" ]; then
+    echo "== suite macos (in the background since the start)" >&2
+    status=0
+    wait "$macos_job" || status=$?
+    macos_job=""
+    cat build/macos.log >&2
+    if [ "$status" -ne 0 ]; then
+        echo "== suite macos failed (above)" >&2
+        exit "$status"
+    fi
+    report_passed macos "$macos_start"
+fi

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -50,8 +51,25 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+/// A file's size and a hash of its bytes, read a block at a time: a tree snapshot then stays small
+/// and quick to take with the build's executables in it (tens of megabytes under the sanitizers).
+std::string Digest(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string block(std::size_t{1} << 16, '\0');
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+           file.gcount() > 0) {
+        const auto count = static_cast<std::size_t>(file.gcount());
+        hash =
+            hash * 1000003 ^ std::hash<std::string_view>{}(std::string_view(block.data(), count));
+        size += count;
+    }
+    return std::to_string(size) + " bytes, hash " + std::to_string(hash);
+}
+
 /// Everything below `root` (and whether it is there at all): each entry's path, type, permissions
-/// and, for a file, its bytes.
+/// and, for a file, the digest of its bytes.
 std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> tree;
     if (!fs::exists(root)) {
@@ -67,7 +85,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
         } else if (entry.is_directory()) {
             shown = "folder " + permissions;
         } else {
-            shown = "file " + permissions + " " + ReadBytes(entry.path());
+            shown = "file " + permissions + " " + Digest(entry.path());
         }
     }
     return tree;
