@@ -8,6 +8,7 @@
 
 #include "Common/FileContent.h"
 #include "FuzzCheck.h"
+#include "ReplayFolders.h"
 
 // Runs a fuzz target, without libFuzzer, over its seed corpus and its kept regression cases, so
 // that every build (the sanitizer build too) checks them.
@@ -23,7 +24,7 @@ namespace {
 
 TEST(FuzzReplay, EveryKeptInputRunsClean) {
     std::size_t replayed = 0;
-    for (const char* directory : {CORVANE_FUZZ_CORPUS, CORVANE_FUZZ_REGRESSIONS}) {
+    for (const char* directory : {kFuzzCorpus, kFuzzRegressions}) {
         if (!std::filesystem::is_directory(directory)) {
             continue;
         }
@@ -36,7 +37,7 @@ TEST(FuzzReplay, EveryKeptInputRunsClean) {
             ++replayed;
         }
     }
-    EXPECT_GT(replayed, 0U) << "no inputs in " << CORVANE_FUZZ_CORPUS;
+    EXPECT_GT(replayed, 0U) << "no inputs in " << kFuzzCorpus;
 }
 
 TEST(FuzzReplay, ABrokenPropertyFailsTheTestWithItsName) {
