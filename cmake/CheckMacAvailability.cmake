@@ -95,6 +95,13 @@ if(NOT previous STREQUAL makefile)
 endif()
 
 list(LENGTH stamps checked)
+# clang's allocations on transparent huge pages where the system offers them on request: a fifth
+# less time per source, most of it spent in page faults otherwise.
+if(DEFINED ENV{GLIBC_TUNABLES})
+    set(ENV{GLIBC_TUNABLES} "$ENV{GLIBC_TUNABLES}:glibc.malloc.hugetlb=1")
+else()
+    set(ENV{GLIBC_TUNABLES} "glibc.malloc.hugetlb=1")
+endif()
 execute_process(COMMAND make -s -k -j ${JOBS} -f "${output}/Makefile" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "A source uses an API that macOS ${minimum} lacks (above).")

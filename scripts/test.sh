@@ -28,12 +28,7 @@ if [ "$(id -u)" -eq 0 ] && [ $# -gt 1 ]; then
     for suite in "${@:2}"; do
         later+=(${CORVANE_SUITE_PACKAGES[$suite]})
     done
-    (
-        ensure_packages "${later[@]}"
-        if [[ " ${*:2} " == *" macos "* ]]; then
-            ensure_zig
-        fi
-    ) >build/background-install.log 2>&1 &
+    ensure_packages "${later[@]}" >build/background-install.log 2>&1 &
 fi
 
 # Says that the suite $1, started at $2 (in SECONDS), passed and how long it took.
