@@ -95,8 +95,8 @@ if(NOT previous STREQUAL makefile)
 endif()
 
 list(LENGTH stamps checked)
-# clang's allocations on transparent huge pages where the system offers them on request: a fifth
-# less time per source, most of it spent in page faults otherwise.
+# clang's allocations on transparent huge pages where the system offers them on request: a third
+# of the page faults, and a fifth less time per source.
 if(DEFINED ENV{GLIBC_TUNABLES})
     set(ENV{GLIBC_TUNABLES} "$ENV{GLIBC_TUNABLES}:glibc.malloc.hugetlb=1")
 else()
