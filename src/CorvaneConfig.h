@@ -84,6 +84,10 @@ inline constexpr std::size_t kLogLineLimit = std::size_t{16} * 1024;
 /// The log writer gathers the lines of a burst this long before it writes them.
 inline constexpr int kLogBatchMicroseconds = 5000;
 
+/// On Windows, how long the handler of a console's close, log-off or shut-down waits for the
+/// plugin to exit before it lets the system end the process: the system allows about 5 s.
+inline constexpr int kConsoleEndWaitMilliseconds = 5000;
+
 /// At exit, queued log lines are waited for until their writer has made no progress this long.
 inline constexpr int kLogFlushMilliseconds = 500;
 

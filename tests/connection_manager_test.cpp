@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Common/ESDConnectionManager.h"
 #include "DatagramWatch.h"
@@ -190,6 +193,40 @@ TEST_F(ConnectionManagerTest, CommandsFromAHandlerReachTheHostAsTextFrames) {
     EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
     // The invalid title raised out of its handler before it was recorded; the next key went on.
     EXPECT_EQ(commanding.calls, std::vector<std::string>{"KeyDown|all|c|null|DEV1"});
+}
+
+/// Has the host show an alert on every key pressed, as a plugin whose datagrams nobody hears.
+class AlertingPlugin : public RecordingPlugin {
+public:
+    void KeyDownForAction(const std::string&, const std::string& context, const json&,
+                          const std::string&) override {
+        mConnectionManager->ShowAlertForContext(context);
+    }
+};
+
+// A host that reads all it is sent must get the alert of a press that follows a flood of alerts
+// on another key: the flood's frames wait for the loop to write them, not for the host.
+TEST_F(ConnectionManagerTest, ThePressAfterAFloodOfAlertsOnOneKeyGetsItsAlert) {
+    AlertingPlugin alerting;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &alerting);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+
+    std::vector<std::string> presses(2000, R"({"context":"dial","event":"keyDown"})");
+    presses.push_back(R"({"context":"last","event":"keyDown"})");
+    host.SendTogether(presses);
+    const std::string dialAlert = R"({"context":"dial","event":"showAlert"})";
+    const std::string lastAlert = R"({"context":"last","event":"showAlert"})";
+    int dialAlerts = 0;
+    std::optional<std::string> message;
+    while ((message = host.NextMessage(kWait)) && message == dialAlert) {
+        ++dialAlerts;
+    }
+    EXPECT_EQ(message, lastAlert) << "after " << dialAlerts << " alerts on the dial";
+    EXPECT_GE(dialAlerts, 1);
+    RecordProperty("AlertsOnTheDial", std::to_string(dialAlerts));
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
 }
 
 }  // namespace

@@ -42,4 +42,22 @@ TEST(CountingMessageManager, AMessageThatOutlivesItsManagerIsCountedUntilRelease
     EXPECT_EQ(Manager::Alive(), before);
 }
 
+// The library takes a frame for the peer with get_message() and the text of a message with the
+// other form: the last frame queued is what the manager names.
+TEST(CountingMessageManager, NamesTheLastFrameQueuedUntilItIsWritten) {
+    const auto manager = std::make_shared<Manager>();
+    Manager::message_ptr frame = manager->get_message();
+    const Manager::message_ptr text = manager->get_message(websocketpp::frame::opcode::text, 8);
+    EXPECT_EQ(Manager::LastOutgoing().lock(), frame);
+    const Manager::message_ptr next = manager->get_message();
+    EXPECT_EQ(Manager::LastOutgoing().lock(), next);
+    frame.reset();
+    EXPECT_EQ(Manager::LastOutgoing().lock(), next);
+    const std::weak_ptr<Message> named = Manager::LastOutgoing();
+    EXPECT_FALSE(named.expired());
+    manager->get_message();  // written at once, as a frame is freed once written
+    EXPECT_TRUE(Manager::LastOutgoing().expired());
+    EXPECT_FALSE(named.expired());
+}
+
 }  // namespace

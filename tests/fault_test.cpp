@@ -136,6 +136,17 @@ public:
     bool LogHas(const std::string& text) const {
         return plugin->Stderr().find(text) != std::string::npos;
     }
+
+    /// The first log line that holds `text`, without its line end; "" when there is none.
+    std::string LogLine(const std::string& text) const {
+        const std::string log = plugin->Stderr();
+        const std::size_t at = log.find(text);
+        if (at == std::string::npos) {
+            return "";
+        }
+        const std::size_t begin = log.rfind('\n', at) + 1;  // npos + 1 is the log's start
+        return log.substr(begin, log.find('\n', at) - begin);
+    }
 };
 
 TEST(FaultTest, HostEndsTheConnection) {
@@ -285,11 +296,11 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
     const struct {
         int number;
         const char* name;
-    } signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}};
+    } signals[] = {{SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}};
     for (const auto& signal : signals) {
         SCOPED_TRACE(signal.name);
-        if (signal.number == SIGTERM && LaunchedThroughAnotherProgram()) {
-            continue;  // Windows has no SIGTERM: through Wine it ends the process at once
+        if (signal.number != SIGINT && LaunchedThroughAnotherProgram()) {
+            continue;  // Windows has neither SIGTERM nor SIGHUP: Wine ends the process at once
         }
         PluginRig rig;
         rig.Launch();
@@ -300,6 +311,8 @@ TEST(FaultTest, TerminationSignalClosesWithGoingAwayAndExitsZero) {
         EXPECT_TRUE(rig.host.WaitForDisconnect(kWait));
         EXPECT_EQ(rig.host.RemoteCloseCode(), close_status::going_away);
         rig.ExpectCleanExit();
+        // The last line, written as the loop ended: the log was flushed at exit.
+        EXPECT_TRUE(rig.LogHas("Close with reason: ")) << rig.plugin->Stderr();
     }
 }
 
@@ -545,15 +558,17 @@ void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens, in
 TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderAlerts) {
     // A refusal is not reported for every datagram of a flood (the system limits its replies),
     // while a datagram too long to send fails at once: every press gets its alert. The long
-    // key makes each alert large, so a few hundred fill any socket buffer.
+    // key makes each alert large, so a few hundred fill any socket buffer. Each press is on a
+    // key of its own: the alerts of one key merge while one of them still waits.
     const std::string key = "big" + std::string(70000, 'x');
     ExpectFlatWhileHostStopsReading(
         "key presses that cannot be sent, each answered with an alert", false, 200,
-        [&key](PluginRig& rig, int count) {
+        [&key, pressed = 0](PluginRig& rig, int count) mutable {
             HostEvents events("DEV1");
-            for (int press = 0; press < count; ++press) {
-                ASSERT_TRUE(rig.host.Send(events.KeyEvent("keyDown", key, key)));
-                ASSERT_TRUE(rig.host.Send(events.KeyEvent("keyUp", key, key)));
+            for (const int end = pressed + count; pressed < end; ++pressed) {
+                const std::string context = "ctx-" + std::to_string(pressed) + key;
+                ASSERT_TRUE(rig.host.Send(events.KeyEvent("keyDown", key, context)));
+                ASSERT_TRUE(rig.host.Send(events.KeyEvent("keyUp", key, context)));
             }
         });
 }
@@ -562,6 +577,37 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderPings) {
     ExpectFlatWhileHostStopsReading(
         "pings, each answered with a pong", true, 100000,
         [](PluginRig& rig, int count) { rig.host.SendPings(static_cast<std::size_t>(count)); });
+}
+
+// A host that reads at once sends 2,000 one-tick turns of the volume dial in one write while
+// nobody listens, then a press that cannot be sent: the turns' alerts wait for the loop to
+// write them, not for the host, so nothing is dropped and the last press shows its alert.
+TEST(FaultTest, ThePressAfterAFloodOfDialTurnsGetsItsAlert) {
+    PluginRig rig;
+    rig.companion.reset();
+    rig.Launch();
+    HostEvents events("DEV1");
+    std::vector<std::string> frames;
+    for (int turn = 0; turn < 2000; ++turn) {
+        frames.push_back(events.DialRotate("com.corvane.remote.volume", "dial", 1));
+    }
+    // Too long for a datagram: its send fails every time, where a refusal may go unreported.
+    const std::string tooLong = "last" + std::string(70000, 'x');
+    frames.push_back(events.KeyEvent("keyDown", tooLong, "last"));
+    frames.push_back(events.KeyEvent("keyUp", tooLong, "last"));
+    rig.host.SendTogether(frames);
+
+    const std::string lastAlert = R"({"context":"last","event":"showAlert"})";
+    int dialAlerts = 0;
+    std::optional<std::string> message;
+    while ((message = rig.host.NextMessage(kWait)) && message != lastAlert) {
+        dialAlerts += message == R"({"context":"dial","event":"showAlert"})" ? 1 : 0;
+    }
+    EXPECT_EQ(message, lastAlert) << rig.plugin->Stderr().substr(0, 2000);
+    RecordProperty("AlertsOnTheDial", std::to_string(dialAlerts));
+    rig.host.Close(close_status::normal, "");
+    EXPECT_EQ(rig.plugin->WaitForExit(kWait), 0);
+    EXPECT_EQ(rig.LogLine("Host not reading"), "");
 }
 
 TEST(FaultTest, LargeMessageForTheGeneralParserDoesNotHoldUpTheNextKey) {

@@ -18,8 +18,12 @@ public:
     using weak_ptr = std::weak_ptr<CountingMessageManager>;
     using message_ptr = typename Message::ptr;
 
+    /// The library asks this one for every frame it queues for the peer.
     message_ptr get_message() {
-        return std::allocate_shared<Message>(Counting<Message>(), this->shared_from_this());
+        message_ptr message =
+            std::allocate_shared<Message>(Counting<Message>(), this->shared_from_this());
+        sLastOutgoing = message;
+        return message;
     }
 
     message_ptr get_message(websocketpp::frame::opcode::value op, std::size_t size) {
@@ -32,6 +36,10 @@ public:
 
     /// The messages of every connection of this kind alive now.
     static std::size_t Alive() { return sAlive.load(std::memory_order_relaxed); }
+
+    /// The frame last queued for the peer on this thread: it expires once written (or dropped
+    /// with its connection).
+    static std::weak_ptr<Message> LastOutgoing() { return sLastOutgoing; }
 
 private:
     /// The standard allocator, counting each message (and its shared count) while it lives.
@@ -56,4 +64,5 @@ private:
     };
 
     inline static std::atomic<std::size_t> sAlive{0};
+    inline static thread_local std::weak_ptr<Message> sLastOutgoing;
 };

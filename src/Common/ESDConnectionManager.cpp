@@ -1,5 +1,7 @@
 #include "Common/ESDConnectionManager.h"
 
+#include <iterator>
+
 #include <asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
@@ -41,8 +43,12 @@ void ESDConnectionManager::Run() {
             });
         mWebsocket.set_tcp_pre_init_handler([this](const Handle& handle) { OnConnected(handle); });
         // A pong costs little to skip: the host's next ping asks again.
-        mWebsocket.set_ping_handler([this](const Handle&, const std::string&) {
-            return RoomFor(corvane::kPongBacklogLimit);
+        mWebsocket.set_ping_handler([this](const Handle&, const std::string& payload) {
+            if (!RoomFor(corvane::kPongBacklogLimit)) {
+                return false;
+            }
+            NoteQueued(payload.size());  // the library queues the pong when we return
+            return true;
         });
 
         const std::string uri = corvane::kHostUriPrefix + std::to_string(mPort);
@@ -61,7 +67,7 @@ void ESDConnectionManager::Run() {
         }
         mWebsocket.connect(connection);
         mWebsocket.run();
-        ReportDropped();
+        ReportDropped(mBacklog.TakeDropped());
     } catch (const websocketpp::exception& exception) {
         Logger::Log("Websocket threw an exception: %s\n", exception.what());
     }
@@ -184,13 +190,18 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
     }
 }
 
-void ESDConnectionManager::SendText(const std::string& text, Need need) {
+bool ESDConnectionManager::SendText(const std::string& text, Need need) {
     if (text.empty() || (need == Need::Advisory && !RoomFor(corvane::kHostBacklogLimit))) {
-        return;
+        return false;
     }
     // Nothing waits for the host: a command on a connection that is not open is dropped.
-    websocketpp::lib::error_code ignored;
-    mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, ignored);
+    websocketpp::lib::error_code error;
+    mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, error);
+    if (error) {
+        return false;
+    }
+    NoteQueued(text.size());
+    return true;
 }
 
 bool ESDConnectionManager::RoomFor(std::size_t limit) {
@@ -201,21 +212,26 @@ bool ESDConnectionManager::RoomFor(std::size_t limit) {
     const std::size_t payload = error || !connection ? 0 : connection->get_buffered_amount();
     const std::size_t backlog =
         payload + ClientConfig::con_msg_manager_type::Alive() * corvane::kQueuedFrameCost;
-    if (backlog <= corvane::kPongBacklogLimit) {
-        ReportDropped();
-    }
-    if (backlog <= limit) {
-        return true;
-    }
-    ++mDroppedMessages;
-    return false;
+    ReportDropped(mBacklog.CaughtUp(backlog, corvane::kPongBacklogLimit));
+    return mBacklog.Admit(backlog, limit);
 }
 
-void ESDConnectionManager::ReportDropped() {
-    if (mDroppedMessages > 0) {
-        Logger::Log("Host not reading: %s messages dropped\n",
-                    std::to_string(mDroppedMessages).c_str());
-        mDroppedMessages = 0;
+void ESDConnectionManager::NoteQueued(std::size_t payload) {
+    if (!mBacklog.Queued(payload + corvane::kQueuedFrameCost)) {
+        return;
+    }
+    // Posted after the library's write of the frame: it runs once the loop could write.
+    asio::post(mWebsocket.get_io_service(), [this] {
+        mBacklog.LoopCouldWrite();
+        for (auto alert = mWaitingAlerts.begin(); alert != mWaitingAlerts.end();) {
+            alert = alert->second.expired() ? mWaitingAlerts.erase(alert) : std::next(alert);
+        }
+    });
+}
+
+void ESDConnectionManager::ReportDropped(std::size_t dropped) {
+    if (dropped > 0) {
+        Logger::Log("Host not reading: %s messages dropped\n", std::to_string(dropped).c_str());
     }
 }
 
@@ -230,7 +246,15 @@ void ESDConnectionManager::SetImage(const std::string& imageData, const std::str
 }
 
 void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
-    SendText(ESDMessages::ShowAlert(context), Need::Advisory);
+    // An alert still waiting shows on the key all the same: a key alerted again and again
+    // (a dial's turns) holds one frame, not one per turn.
+    const auto waiting = mWaitingAlerts.find(context);
+    if (waiting != mWaitingAlerts.end() && !waiting->second.expired()) {
+        return;
+    }
+    if (SendText(ESDMessages::ShowAlert(context), Need::Advisory)) {
+        mWaitingAlerts[context] = ClientConfig::con_msg_manager_type::LastOutgoing();
+    }
 }
 
 void ESDConnectionManager::ShowOKForContext(const std::string& context) {

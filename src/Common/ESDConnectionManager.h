@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include "Common/CountingMessageManager.h"
+#include "Common/HostBacklog.h"
 
 class DatagramWatch;
 class ESDBasePlugin;
@@ -36,8 +38,9 @@ public:
     ESDConnectionManager(const ESDConnectionManager&) = delete;
     ESDConnectionManager& operator=(const ESDConnectionManager&) = delete;
 
-    /// Connects to the host and runs the event loop until the connection has ended. SIGTERM
-    /// and SIGINT close the connection as "going away" and so end it too.
+    /// Connects to the host and runs the event loop until the connection has ended. The
+    /// termination signals (ProcessPlatform::TerminationSignals) close the connection as
+    /// "going away" and so end it too.
     void Run();
 
     /// Runs `watch` in the event loop from now (or from the loop's start) until the connection
@@ -54,7 +57,8 @@ public:
     /// Shows `imageData` (base64 PNG, with or without its data-URL prefix) on the key `context`.
     void SetImage(const std::string& imageData, const std::string& context, int target);
 
-    /// Has the host show an alert sign on the key `context`.
+    /// Has the host show an alert sign on the key `context`; merged into the alert of that key
+    /// still waiting for the host, if there is one.
     void ShowAlertForContext(const std::string& context);
 
     /// Has the host show an OK sign on the key `context`.
@@ -117,17 +121,20 @@ private:
     /// Whether a command must reach the host, or may be dropped for a host that does not read.
     enum class Need { Required, Advisory };
 
-    /// Messages dropped since the host stopped reading.
-    std::size_t mDroppedMessages = 0;
+    HostBacklog mBacklog;
+    /// The alert frames still alive (queued or being written), by key.
+    std::map<std::string, std::weak_ptr<ClientConfig::message_type>> mWaitingAlerts;
 
-    /// Sends `text` as one text frame on the connection; "" sends nothing, send errors are
-    /// ignored. An advisory command is dropped while the host lets more than
-    /// corvane::kHostBacklogLimit bytes of frames wait.
-    void SendText(const std::string& text, Need need = Need::Required);
-    /// Whether a message may join the frames waiting for the host, `limit` bytes at most;
-    /// counts it as dropped when not.
+    /// Sends `text` as one text frame on the connection and says whether it was queued; ""
+    /// sends nothing, send errors are ignored. An advisory command is dropped while the host
+    /// lets more than corvane::kHostBacklogLimit bytes of frames wait.
+    bool SendText(const std::string& text, Need need = Need::Required);
+    /// Whether a message may join the frames waiting for the host, `limit` bytes at most of
+    /// what it has not taken (HostBacklog); counts it as dropped when not.
     bool RoomFor(std::size_t limit);
+    /// Tells the backlog of a frame with `payload` bytes just queued.
+    void NoteQueued(std::size_t payload);
     /// Logs how many messages a host that did not read made us drop, once it reads again or
     /// the connection ends.
-    void ReportDropped();
+    static void ReportDropped(std::size_t dropped);
 };

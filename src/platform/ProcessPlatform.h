@@ -18,7 +18,9 @@ public:
     /// Windows, where argv is in the local code page, the system's UTF-16 command line.
     static std::vector<std::string> Arguments(int argc, const char* const argv[]);
 
-    /// The signals that ask the plugin to end; it closes its connection as going away.
+    /// The signals that ask the plugin to end; it closes its connection as going away. On
+    /// Windows the console's close, log-off and shut-down events raise the last of them once
+    /// HoldTerminationSignals has run.
     static std::vector<int> TerminationSignals();
 
     /// From now on a termination signal waits, instead of ending the process at once, until the

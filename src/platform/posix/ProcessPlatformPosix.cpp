@@ -38,7 +38,9 @@ std::vector<std::string> ProcessPlatform::Arguments(int argc, const char* const 
 }
 
 std::vector<int> ProcessPlatform::TerminationSignals() {
-    return {SIGTERM, SIGINT};
+    // A hang-up (the terminal or session that started us went away) asks the same as SIGTERM;
+    // its default action would end us without a close frame and with the log unflushed.
+    return {SIGTERM, SIGINT, SIGHUP};
 }
 
 void ProcessPlatform::HoldTerminationSignals() {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "CorvaneConfig.h"
 #include "WideText.h"
 #include "platform/ProcessPlatform.h"
 
@@ -21,6 +22,22 @@ extern "C" void NoteHeldSignal(int signal) {
     gHeldSignal = signal;
     // The C runtime resets the handler before it calls it: the next one must be held too.
     std::signal(signal, NoteHeldSignal);
+}
+
+/// The console closed, the user logged off or the system shuts down: asks the loop to end as
+/// Ctrl+Break does. Ctrl+C and Ctrl+Break are left to the C runtime's handler, which makes
+/// signals of them.
+BOOL WINAPI OnConsoleEnd(DWORD event) {
+    if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+        return FALSE;
+    }
+    // Runs on a thread of the system's; the signal's handler only wakes the loop.
+    std::raise(SIGBREAK);
+    // The system ends the process as soon as this returns: wait for main to close the
+    // connection, flush the log and exit, which ends this thread too. Bounded, as the system
+    // kills the process after a few seconds anyway.
+    Sleep(corvane::kConsoleEndWaitMilliseconds);
+    return TRUE;
 }
 
 }  // namespace
@@ -75,6 +92,7 @@ void ProcessPlatform::HoldTerminationSignals() {
     for (const int signal : TerminationSignals()) {
         std::signal(signal, NoteHeldSignal);
     }
+    SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
 }
 
 bool ProcessPlatform::ReleaseTerminationSignals() {
