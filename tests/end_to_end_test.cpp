@@ -295,10 +295,12 @@ TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) 
                                       std::chrono::steady_clock::now() - sent)
                                       .count()));
     host.Send(KeyEvent("keyUp", "play"));
-    Press("play");
-    Press("next");
+    // A key's alert is awaited before its next press: one still waiting to be written would
+    // take the next press's alert in.
     Press("play");
     EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    Press("next");
+    Press("play");
     EXPECT_EQ(host.NextMessage(kWait), Alert("next"));
     EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
     HostQuits();

@@ -587,8 +587,10 @@ TEST(FaultTest, ThePressAfterAFloodOfDialTurnsGetsItsAlert) {
     rig.companion.reset();
     rig.Launch();
     HostEvents events("DEV1");
+    constexpr int kTurns = 2000;
     std::vector<std::string> frames;
-    for (int turn = 0; turn < 2000; ++turn) {
+    frames.reserve(kTurns + 2);
+    for (int turn = 0; turn < kTurns; ++turn) {
         frames.push_back(events.DialRotate("com.corvane.remote.volume", "dial", 1));
     }
     // Too long for a datagram: its send fails every time, where a refusal may go unreported.
