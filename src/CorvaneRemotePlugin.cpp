@@ -81,7 +81,7 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
         return;
     }
     if (!waiting) {
-        mWatch->WaitWritable(std::chrono::milliseconds(0));
+        AwaitWritable();
     }
 }
 
@@ -115,8 +115,7 @@ void CorvaneRemotePlugin::SendQueued() {
     while (!mQueue.Empty()) {
         const SendQueue::Datagram& next = mQueue.Front();
         if (!TrySend(next.text, next.context, next.keyDown)) {
-            // Writable, yet the socket still cannot take it (a full interface queue): paced.
-            mWatch->WaitWritable(std::chrono::milliseconds(corvane::kSendRetryMilliseconds));
+            AwaitWritable();
             return;
         }
         mQueue.Pop();
@@ -124,6 +123,13 @@ void CorvaneRemotePlugin::SendQueued() {
     if (const std::size_t dropped = mQueue.TakeDropped(); dropped > 0) {
         LogBoth("Companion socket full: " + std::to_string(dropped) + " key datagrams dropped");
     }
+}
+
+void CorvaneRemotePlugin::AwaitWritable() {
+    // A socket found writable that still cannot take the same datagram (a full interface
+    // queue) would wake the loop again at once: its next try is paced.
+    const bool again = mQueue.FrontWaitedBefore();
+    mWatch->WaitWritable(std::chrono::milliseconds(again ? corvane::kSendRetryMilliseconds : 0));
 }
 
 int CorvaneRemotePlugin::SendDatagram(const std::string& datagram) {

@@ -87,6 +87,8 @@ private:
     bool TrySend(const std::string& text, const std::string& context, bool keyDown);
     /// Sends what waits in the queue, in order, until the socket cannot take more.
     void SendQueued();
+    /// Has the watch call SendQueued when the socket can take the queue's front datagram.
+    void AwaitWritable();
     /// Has the event loop report refusals that arrive after their send has returned.
     void WatchSocket();
     /// A refusal heard by the watch's receive, which ended with `error`.

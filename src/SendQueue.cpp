@@ -18,6 +18,11 @@ bool SendQueue::Push(Datagram datagram) {
 void SendQueue::Pop() {
     mBytes -= CostOf(mDatagrams.front());
     mDatagrams.pop_front();
+    mFrontWaited = false;
+}
+
+bool SendQueue::FrontWaitedBefore() {
+    return std::exchange(mFrontWaited, true);
 }
 
 std::size_t SendQueue::TakeDropped() {

@@ -35,6 +35,10 @@ public:
     /// Removes the front datagram once it went out or failed for good.
     void Pop();
 
+    /// Notes that the socket could not take the front datagram yet; true when that happened
+    /// to it before, so that the next try should not follow at once.
+    bool FrontWaitedBefore();
+
     /// How many datagrams the episode just ended dropped: once the queue is empty, the count
     /// since it last was; 0 while datagrams still wait.
     std::size_t TakeDropped();
@@ -45,6 +49,7 @@ private:
     std::size_t mCost;
     std::size_t mBytes = 0;
     std::size_t mDropped = 0;
+    bool mFrontWaited = false;
 
     std::size_t CostOf(const Datagram& datagram) const;
 };

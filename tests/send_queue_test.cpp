@@ -50,4 +50,15 @@ TEST(SendQueue, AnEmptyQueueTakesADatagramLargerThanItsBound) {
     EXPECT_EQ(queue.TakeDropped(), 1u);
 }
 
+TEST(SendQueue, TellsWhenTheFrontDatagramHadToWaitBefore) {
+    SendQueue queue(100, 10);
+    queue.Push(Key("a"));
+    queue.Push(Key("b"));
+    EXPECT_FALSE(queue.FrontWaitedBefore());
+    EXPECT_TRUE(queue.FrontWaitedBefore());
+    EXPECT_TRUE(queue.FrontWaitedBefore());
+    queue.Pop();
+    EXPECT_FALSE(queue.FrontWaitedBefore()) << "a new front";
+}
+
 }  // namespace
