@@ -157,10 +157,9 @@ void CompanionOutage::Hold(const std::string& context, std::uint64_t press) {
     // Keys held longest were pressed first: their press numbers are the lowest.
     while (mAlertedHeld.size() >= kHeldKept ||
            mHeldContextBytes + context.size() > kHeldContextBytes) {
-        Release(std::min_element(mAlertedHeld.begin(), mAlertedHeld.end(),
-                                 [](const auto& one, const auto& other) {
-                                     return one.second < other.second;
-                                 }));
+        Release(std::min_element(
+            mAlertedHeld.begin(), mAlertedHeld.end(),
+            [](const auto& one, const auto& other) { return one.second < other.second; }));
     }
     mAlertedHeld.emplace(context, press);
     mHeldContextBytes += context.size();

@@ -17,7 +17,9 @@
 /// refusals in the order of their datagrams, on loopback before the next datagram goes out or
 /// with its send. No report is not proof of a delivery: it ends an outage only for a datagram
 /// sent after the last refusal, once the report time has passed, and when the system could
-/// have reported it (see Credible and the hearing rule in SettleTime).
+/// have reported it (see Credible and the hearing rule in SettleTime). It holds only what it
+/// believes about the companion (what the socket still hears comes in as an argument), so a
+/// fresh object forgets all of it.
 class CompanionOutage {
 public:
     using Clock = std::chrono::steady_clock;
@@ -73,7 +75,7 @@ private:
     /// its release counts as a press of its own.
     static constexpr std::size_t kHeldKept = 64;
     /// Beyond this many bytes of contexts, held keys are forgotten the same way.
-    static constexpr std::size_t kHeldContextBytes = 16 * 1024;
+    static constexpr std::size_t kHeldContextBytes = std::size_t{16} * 1024;
 
     std::array<Entry, kKept> mEntries;
     std::uint64_t mNextSequence = 1;

@@ -106,12 +106,12 @@ TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionE
     std::promise<void> refused;
     bool reported = false;
     DatagramWatch watch(toNobody.native_handle(), {[&](int) {
-                                                        if (!reported) {
-                                                            reported = true;
-                                                            refused.set_value();
-                                                        }
-                                                    },
-                                                    nullptr, nullptr, nullptr});
+                                                       if (!reported) {
+                                                           reported = true;
+                                                           refused.set_value();
+                                                       }
+                                                   },
+                                                   nullptr, nullptr, nullptr});
     // Asked before Run: the watch starts with the loop.
     manager.WatchForErrors(watch);
     auto running = Run(manager);

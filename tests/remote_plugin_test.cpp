@@ -318,9 +318,9 @@ TEST_F(SendingPluginTest, KeysBeyondTheQueueBoundAreDroppedAlertedAndCounted) {
     EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
     const auto line = host.NextMessage(kWait);
     ASSERT_TRUE(line);
-    EXPECT_EQ(json::parse(*line)["payload"]["message"],
-              "Companion socket full: " + std::to_string(alerted.size()) +
-                  " key datagrams dropped");
+    EXPECT_EQ(
+        json::parse(*line)["payload"]["message"],
+        "Companion socket full: " + std::to_string(alerted.size()) + " key datagrams dropped");
     EXPECT_EQ(host.NextMessage(milliseconds(100)), std::nullopt) << "one line per episode";
 }
 

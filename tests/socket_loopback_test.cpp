@@ -137,9 +137,8 @@ TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
     asio::io_context loop;
     std::vector<int> refusals;
     int wakes = 0;
-    DatagramWatch watch(toNobody.native_handle(),
-                        {[&](int error) { refusals.push_back(error); }, [&] { ++wakes; }, nullptr,
-                         nullptr});
+    DatagramWatch watch(toNobody.native_handle(), {[&](int error) { refusals.push_back(error); },
+                                                   [&] { ++wakes; }, nullptr, nullptr});
     watch.Start(loop);
     const auto runUntil = [&](const auto& done) {
         const auto limit = std::chrono::steady_clock::now() + kWait;
