@@ -186,6 +186,7 @@ TEST(SocketLoopback, DatagramWatchWaitsUntilTheSocketCanSend) {
     watch.WaitWritable(milliseconds(0));
     loop.run_for(milliseconds(50));
     EXPECT_EQ(writable, 0) << "not running yet: nothing waits";
+    loop.restart();  // it ran out of work
     watch.Start(loop);
     watch.WaitWritable(milliseconds(0));
     watch.WaitWritable(milliseconds(0));
