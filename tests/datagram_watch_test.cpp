@@ -28,6 +28,20 @@ asio::error_code SystemError(int value) {
     return {value, asio::system_category()};
 }
 
+/// A send's error, and whether the send waits for the socket instead of failing.
+struct SendError {
+    const char* name;
+    int error;
+    bool waits;
+};
+
+void ExpectWaits(const std::vector<SendError>& errors) {
+    for (const SendError& send : errors) {
+        SCOPED_TRACE(send.name);
+        EXPECT_EQ(SocketPlatform::WouldBlock(send.error), send.waits);
+    }
+}
+
 void ExpectOutcomes(const std::vector<Ending>& endings) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -69,7 +83,26 @@ TEST(DatagramWatch, HowAReceiveEndsOnWindows) {
         {"WSAENOTSOCK", SystemError(10038), Outcome::Failed},
     });
 }
+
+TEST(DatagramWatch, WhichSendErrorsWaitForTheSocketOnWindows) {
+    ExpectWaits({
+        {"WSAEWOULDBLOCK", 10035, true},
+        {"WSAENOBUFS", 10055, true},
+        {"WSAECONNRESET", 10054, false},
+        {"WSAEMSGSIZE", 10040, false},
+    });
+}
 #else
+TEST(DatagramWatch, WhichSendErrorsWaitForTheSocketOnPosixSystems) {
+    ExpectWaits({
+        {"EAGAIN", EAGAIN, true},
+        {"EWOULDBLOCK", EWOULDBLOCK, true},
+        {"ENOBUFS: macOS's full interface queue", ENOBUFS, true},
+        {"ECONNREFUSED", ECONNREFUSED, false},
+        {"EMSGSIZE", EMSGSIZE, false},
+    });
+}
+
 TEST(DatagramWatch, HowAReceiveEndsOnPosixSystems) {
     ExpectOutcomes({
         {"ECONNREFUSED", SystemError(ECONNREFUSED), Outcome::Refused},
