@@ -47,8 +47,8 @@ CompanionOutage::Decision CompanionOutage::Refused() {
     return decision;
 }
 
-CompanionOutage::Decision CompanionOutage::Settle(Clock::time_point now) {
-    const std::optional<Clock::time_point> end = SettleTime();
+CompanionOutage::Decision CompanionOutage::Settle(Clock::time_point now, bool receiveHears) {
+    const std::optional<Clock::time_point> end = SettleTime(receiveHears);
     if (!end || *end > now) {
         return {};
     }
@@ -56,7 +56,8 @@ CompanionOutage::Decision CompanionOutage::Settle(Clock::time_point now) {
     return {Change::Ended, std::nullopt};
 }
 
-std::optional<CompanionOutage::Clock::time_point> CompanionOutage::SettleTime() const {
+std::optional<CompanionOutage::Clock::time_point> CompanionOutage::SettleTime(
+    bool receiveHears) const {
     if (!mActive) {
         return std::nullopt;
     }
@@ -65,8 +66,7 @@ std::optional<CompanionOutage::Clock::time_point> CompanionOutage::SettleTime() 
     const std::uint64_t first = std::max(mLastRefusedSequence + 1, OldestKept());
     for (std::uint64_t sequence = first; sequence < mNextSequence; ++sequence) {
         const Entry& entry = *Find(sequence);
-        if (entry.sent && !entry.reported && Credible(entry) &&
-            (mReceiveHears || entry.sequence < mLastSentSequence)) {
+        if (Proves(entry, receiveHears)) {
             return entry.sentAt + kReportTime;
         }
     }
@@ -97,7 +97,7 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
                 press = held->second;
                 alerted = true;
             }
-            mAlertedHeld.erase(held);  // a new press, or the release of the held one
+            Release(held);  // a new press, or the release of the held one
         }
     }
     Entry& entry = mEntries[mNextSequence % kKept];
@@ -141,8 +141,38 @@ void CompanionOutage::Alert(const Entry& entry, Decision& decision) {
         }
     }
     if (held) {
-        mAlertedHeld[entry.context] = entry.press;
+        Hold(entry.context, entry.press);
     }
+}
+
+void CompanionOutage::Hold(const std::string& context, std::uint64_t press) {
+    const auto known = mAlertedHeld.find(context);
+    if (known != mAlertedHeld.end()) {
+        known->second = press;
+        return;
+    }
+    if (context.size() > kHeldContextBytes) {
+        return;  // its release will count as a press of its own
+    }
+    // Keys held longest were pressed first: their press numbers are the lowest.
+    while (mAlertedHeld.size() >= kHeldKept ||
+           mHeldContextBytes + context.size() > kHeldContextBytes) {
+        Release(std::min_element(
+            mAlertedHeld.begin(), mAlertedHeld.end(),
+            [](const auto& one, const auto& other) { return one.second < other.second; }));
+    }
+    mAlertedHeld.emplace(context, press);
+    mHeldContextBytes += context.size();
+}
+
+void CompanionOutage::Release(std::map<std::string, std::uint64_t>::iterator held) {
+    mHeldContextBytes -= held->first.size();
+    mAlertedHeld.erase(held);
+}
+
+bool CompanionOutage::Proves(const Entry& entry, bool receiveHears) const {
+    return entry.sent && !entry.reported && Credible(entry) &&
+           (receiveHears || entry.sequence < mLastSentSequence);
 }
 
 bool CompanionOutage::Credible(const Entry& entry) const {

@@ -17,7 +17,9 @@
 /// refusals in the order of their datagrams, on loopback before the next datagram goes out or
 /// with its send. No report is not proof of a delivery: it ends an outage only for a datagram
 /// sent after the last refusal, once the report time has passed, and when the system could
-/// have reported it (see Credible and the hearing rule in SettleTime).
+/// have reported it (see Credible and the hearing rule in SettleTime). It holds only what it
+/// believes about the companion (what the socket still hears comes in as an argument), so a
+/// fresh object forgets all of it.
 class CompanionOutage {
 public:
     using Clock = std::chrono::steady_clock;
@@ -40,15 +42,17 @@ public:
     /// The system reported that the companion refused one of the datagrams sent.
     Decision Refused();
 
-    /// From now on the socket's receive reports no refusal: only a send finds one.
-    void ReceiveStoppedHearing() { mReceiveHears = false; }
-
     /// Ends the outage if, by `now`, a datagram sent during it has proved delivered.
-    Decision Settle(Clock::time_point now);
+    /// `receiveHears` is false once the socket's receive reports no refusal: then only a send
+    /// finds one, and a datagram's silence counts only when a later send found none.
+    Decision Settle(Clock::time_point now, bool receiveHears);
 
     /// When Settle can end the outage without a further event; none when not in an outage or
     /// when no datagram sent so far can prove the companion back.
-    std::optional<Clock::time_point> SettleTime() const;
+    std::optional<Clock::time_point> SettleTime(bool receiveHears) const;
+
+    /// How many keys still held down are remembered as alerted (at most kHeldKept).
+    std::size_t HeldAlerted() const { return mAlertedHeld.size(); }
 
     /// True from the first refusal until a datagram has proved delivered.
     bool Active() const { return mActive; }
@@ -67,6 +71,11 @@ private:
     };
     /// More datagrams than a burst of host messages sends before the loop hears a refusal.
     static constexpr std::size_t kKept = 64;
+    /// More keys than anyone holds down at once; beyond it the longest held is forgotten, and
+    /// its release counts as a press of its own.
+    static constexpr std::size_t kHeldKept = 64;
+    /// Beyond this many bytes of contexts, held keys are forgotten the same way.
+    static constexpr std::size_t kHeldContextBytes = std::size_t{16} * 1024;
 
     std::array<Entry, kKept> mEntries;
     std::uint64_t mNextSequence = 1;
@@ -74,10 +83,10 @@ private:
     std::uint64_t mLastSentSequence = 0;
     std::uint64_t mLastRefusedSequence = 0;
     /// Keys held down whose press has had its alert, by press, for a release that comes after
-    /// the press's entry is gone.
+    /// the press's entry is gone; kHeldKept of them and kHeldContextBytes of contexts at most.
     std::map<std::string, std::uint64_t> mAlertedHeld;
+    std::size_t mHeldContextBytes = 0;
     bool mActive = false;
-    bool mReceiveHears = true;
 
     Entry& Record(const std::string& context, bool keyDown, bool sent, Clock::time_point now);
     /// The newest entry with this sequence number or none when it is gone or not yet used.
@@ -86,7 +95,12 @@ private:
     std::uint64_t OldestKept() const;
     /// Gives the press of `entry` its alert unless it had one.
     void Alert(const Entry& entry, Decision& decision);
+    /// Remembers that the key `context`, still down, had the alert of `press`.
+    void Hold(const std::string& context, std::uint64_t press);
+    void Release(std::map<std::string, std::uint64_t>::iterator held);
     /// True when the system could have reported a refusal of `entry`: the plugin had not sent
     /// so many datagrams just before it that the system's budget of replies may have run out.
     bool Credible(const Entry& entry) const;
+    /// True when the silence of `entry` may count as its delivery.
+    bool Proves(const Entry& entry, bool receiveHears) const;
 };

@@ -19,6 +19,21 @@ inline constexpr int kRefusalReportMilliseconds = 100;
 inline constexpr std::size_t kRefusalBudgetSends = 10;
 inline constexpr int kRefusalBudgetMilliseconds = 50;
 
+/// A receive on the datagram socket that ends again with an unexpected error this soon after
+/// the last one is made again only after this pause: an error that repeats cannot spin the loop.
+inline constexpr int kReceiveRetryMilliseconds = 50;
+
+/// A send that would block waits for the socket to become writable; when the socket then still
+/// cannot take the datagram (a full interface queue: ENOBUFS), the next try comes after this
+/// pause instead.
+inline constexpr int kSendRetryMilliseconds = 10;
+
+/// Key datagrams waiting behind one whose send would block, counted in bytes: the text, the
+/// key's context and kQueuedDatagramCost each. Beyond it a datagram is dropped and its press
+/// alerted; some 400 key events of the usual size fit.
+inline constexpr std::size_t kSendQueueLimit = std::size_t{128} * 1024;
+inline constexpr std::size_t kQueuedDatagramCost = 128;
+
 /// Receive buffers of the socket toolkit: longer datagrams and messages are cut to these.
 inline constexpr std::size_t kDatagramBufferSize = 512;
 inline constexpr std::size_t kStreamMessageBufferSize = 512;

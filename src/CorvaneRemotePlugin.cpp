@@ -1,6 +1,7 @@
 #include "CorvaneRemotePlugin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -27,8 +28,9 @@ CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& addres
     : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)),
       mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))),
       mWatch(std::make_unique<DatagramWatch>(
-          mUDPClient->native_handle(), [this](int error) { OnRefused(error); },
-          [this] { OnWake(); })) {}
+          mUDPClient->native_handle(),
+          DatagramWatch::Handlers{[this](int error) { OnRefused(error); }, [this] { OnWake(); },
+                                  nullptr, [this] { SendQueued(); }})) {}
 
 CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
 
@@ -67,16 +69,35 @@ void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::s
 
 void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::string& context,
                                        bool keyDown) {
-    const std::string datagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
+    std::string datagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
     WatchSocket();
-    const bool sent = mUDPClient->send_message(datagram) >= 0;
-    const int error = mUDPClient->send_error();
+    const bool waiting = !mQueue.Empty();
+    if (!waiting && TrySend(datagram, context, keyDown)) {
+        return;
+    }
+    if (!mQueue.Push({std::move(datagram), context, keyDown})) {
+        Carry(mOutage.NotSent(context, keyDown, CompanionOutage::Clock::now()));
+        ScheduleSettle();
+        return;
+    }
+    if (!waiting) {
+        AwaitWritable();
+    }
+}
+
+bool CorvaneRemotePlugin::TrySend(const std::string& text, const std::string& context,
+                                  bool keyDown) {
+    const int error = SendDatagram(text);
     const auto now = CompanionOutage::Clock::now();
     // Refusals this send found belong to datagrams sent before it.
     for (int found = mUDPClient->take_send_refusals(); found > 0; --found) {
         Carry(mOutage.Refused());
     }
-    if (sent) {
+    if (error != 0 && SocketPlatform::WouldBlock(error) && mWatch->Running()) {
+        ScheduleSettle();
+        return false;
+    }
+    if (error == 0) {
         mLoggedSendErrors.clear();
         Carry(mOutage.Sent(context, keyDown, now));
     } else {
@@ -86,6 +107,33 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
         Carry(mOutage.NotSent(context, keyDown, now));
     }
     ScheduleSettle();
+    return true;
+}
+
+void CorvaneRemotePlugin::SendQueued() {
+    BeginEvent();
+    while (!mQueue.Empty()) {
+        const SendQueue::Datagram& next = mQueue.Front();
+        if (!TrySend(next.text, next.context, next.keyDown)) {
+            AwaitWritable();
+            return;
+        }
+        mQueue.Pop();
+    }
+    if (const std::size_t dropped = mQueue.TakeDropped(); dropped > 0) {
+        LogBoth("Companion socket full: " + std::to_string(dropped) + " key datagrams dropped");
+    }
+}
+
+void CorvaneRemotePlugin::AwaitWritable() {
+    // A socket found writable that still cannot take the same datagram (a full interface
+    // queue) would wake the loop again at once: its next try is paced.
+    const bool again = mQueue.FrontWaitedBefore();
+    mWatch->WaitWritable(std::chrono::milliseconds(again ? corvane::kSendRetryMilliseconds : 0));
+}
+
+int CorvaneRemotePlugin::SendDatagram(const std::string& datagram) {
+    return mUDPClient->send_message(datagram) >= 0 ? 0 : mUDPClient->send_error();
 }
 
 void CorvaneRemotePlugin::WatchSocket() {
@@ -98,19 +146,23 @@ void CorvaneRemotePlugin::WatchSocket() {
 
 void CorvaneRemotePlugin::OnRefused(int error) {
     if (SocketPlatform::ReceiveDeafAfter(error)) {
-        mOutage.ReceiveStoppedHearing();
+        mReceiveHears = false;
     }
     Carry(mOutage.Refused());
     ScheduleSettle();
 }
 
+bool CorvaneRemotePlugin::ReceiveHears() const {
+    return mReceiveHears && mWatch->Hears();
+}
+
 void CorvaneRemotePlugin::OnWake() {
-    Carry(mOutage.Settle(CompanionOutage::Clock::now()));
+    Carry(mOutage.Settle(CompanionOutage::Clock::now(), ReceiveHears()));
     ScheduleSettle();
 }
 
 void CorvaneRemotePlugin::ScheduleSettle() {
-    if (const auto settle = mOutage.SettleTime()) {
+    if (const auto settle = mOutage.SettleTime(ReceiveHears())) {
         mWatch->WakeAt(*settle);
     }
 }

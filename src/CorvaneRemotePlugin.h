@@ -9,6 +9,7 @@
 #include "Common/ESDBasePlugin.h"
 #include "CompanionOutage.h"
 #include "CorvaneConfig.h"
+#include "SendQueue.h"
 
 class DatagramWatch;
 class UDPClient;
@@ -55,6 +56,11 @@ public:
     void TouchTapForAction(const std::string& action, const std::string& context,
                            const json& payload, const std::string& deviceID) override;
 
+protected:
+    /// Sends one datagram; 0 when it went out, otherwise the system's error number. The seam
+    /// through which tests give sends the errors the system gives only under load.
+    virtual int SendDatagram(const std::string& datagram);
+
 private:
     mutable std::mutex mVisibleContextsMutex;
     std::set<std::string> mVisibleContexts;
@@ -64,19 +70,31 @@ private:
     CompanionOutage mOutage;
     std::unique_ptr<DatagramWatch> mWatch;
     bool mWatchingSocket = false;
+    /// Datagrams waiting behind one that the socket could not take yet.
+    SendQueue mQueue;
     /// The key that had an alert during the host event being handled (or the last one): a
     /// dial's event sends many datagrams, but shows one alert at most on its key.
     std::optional<std::string> mEventAlerted;
     /// The send errors logged since the last datagram that went out.
     std::set<int> mLoggedSendErrors;
+    bool mReceiveHears = true;
 
     /// A new host event: it may have an alert of its own.
     void BeginEvent() { mEventAlerted.reset(); }
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
+    /// Sends `text`, the datagram of `context` going down or up, once and decides what its
+    /// outcome means; false when the socket cannot take it yet and the loop can wait for it.
+    bool TrySend(const std::string& text, const std::string& context, bool keyDown);
+    /// Sends what waits in the queue, in order, until the socket cannot take more.
+    void SendQueued();
+    /// Has the watch call SendQueued when the socket can take the queue's front datagram.
+    void AwaitWritable();
     /// Has the event loop report refusals that arrive after their send has returned.
     void WatchSocket();
     /// A refusal heard by the watch's receive, which ended with `error`.
     void OnRefused(int error);
+    /// Whether the watch's receive still reports refusals (not under Wine after the first).
+    bool ReceiveHears() const;
     void OnWake();
     /// Has the watch wake us when the outage may be over.
     void ScheduleSettle();

@@ -4,11 +4,17 @@
 #include <utility>
 
 #include "Common/Logger.h"
+#include "CorvaneConfig.h"
 #include "platform/SocketPlatform.h"
 
-DatagramWatch::DatagramWatch(SocketHandle descriptor, std::function<void(int)> onRefused,
-                             std::function<void()> onWake)
-    : mDescriptor(descriptor), mOnRefused(std::move(onRefused)), mOnWake(std::move(onWake)) {}
+namespace {
+
+constexpr std::chrono::milliseconds kReceiveRetry(corvane::kReceiveRetryMilliseconds);
+
+}  // namespace
+
+DatagramWatch::DatagramWatch(SocketHandle descriptor, Handlers handlers)
+    : mDescriptor(descriptor), mHandlers(std::move(handlers)) {}
 
 DatagramWatch::~DatagramWatch() {
     Stop();
@@ -22,12 +28,13 @@ void DatagramWatch::Start(asio::io_context& loop) {
     asio::error_code error;
     socket->assign(asio::ip::udp::v4(), mDescriptor, error);
     if (error) {
-        Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mDescriptor).c_str(),
-                    error.message().c_str());
+        GoDeaf(error);
         return;
     }
     mSocket = std::move(socket);
     mTimer = std::make_unique<asio::steady_timer>(loop);
+    mRetryTimer = std::make_unique<asio::steady_timer>(loop);
+    mWriteTimer = std::make_unique<asio::steady_timer>(loop);
     mRunning = true;
     Receive();
 }
@@ -45,11 +52,14 @@ void DatagramWatch::Stop() {
             mSocket->cancel(error);
         }
     }
-    if (mTimer) {
-        mTimer->cancel();
-        mTimer.reset();
+    for (auto* timer : {&mTimer, &mRetryTimer, &mWriteTimer}) {
+        if (*timer) {
+            (*timer)->cancel();
+            timer->reset();
+        }
     }
     mWakeAt.reset();
+    mWaitingWritable = false;
 }
 
 void DatagramWatch::WakeAt(std::chrono::steady_clock::time_point when) {
@@ -63,7 +73,39 @@ void DatagramWatch::WakeAt(std::chrono::steady_clock::time_point when) {
             return;  // replaced by a later WakeAt, or stopped
         }
         mWakeAt.reset();
-        mOnWake();
+        if (mHandlers.wake) {
+            mHandlers.wake();
+        }
+    });
+}
+
+void DatagramWatch::WaitWritable(std::chrono::milliseconds delay) {
+    if (!mRunning || mWaitingWritable) {
+        return;
+    }
+    mWaitingWritable = true;
+    if (delay.count() <= 0) {
+        AwaitWritable();
+        return;
+    }
+    mWriteTimer->expires_after(delay);
+    mWriteTimer->async_wait([this](const asio::error_code& error) {
+        if (!error && mRunning) {
+            AwaitWritable();
+        }
+    });
+}
+
+void DatagramWatch::AwaitWritable() {
+    mSocket->async_wait(asio::socket_base::wait_write, [this](const asio::error_code& error) {
+        if (!mRunning || error == asio::error::operation_aborted) {
+            return;
+        }
+        mWaitingWritable = false;
+        // An error on the socket makes it writable too: the send then tells what it is.
+        if (mHandlers.writable) {
+            mHandlers.writable();
+        }
     });
 }
 
@@ -74,33 +116,79 @@ DatagramWatch::Outcome DatagramWatch::Classify(const asio::error_code& error) {
     if (error == asio::error::operation_aborted) {
         return Outcome::Stopped;
     }
+    if (error == asio::error::bad_descriptor || error == asio::error::not_socket) {
+        return Outcome::Failed;
+    }
     if (error.category() == asio::system_category() && SocketPlatform::IsRefused(error.value())) {
         return Outcome::Refused;
     }
-    return Outcome::Failed;
+    return Outcome::Other;
 }
 
 void DatagramWatch::Receive() {
-    mSocket->async_receive(
-        asio::buffer(&mByte, 1), [this](const asio::error_code& error, std::size_t) {
-            if (!mSocket) {
-                return;  // stopped meanwhile
+    mSocket->async_receive(asio::buffer(&mByte, 1),
+                           [this](const asio::error_code& error, std::size_t) {
+                               if (mSocket) {  // else stopped meanwhile
+                                   Received(error);
+                               }
+                           });
+}
+
+void DatagramWatch::Received(const asio::error_code& error) {
+    switch (Classify(error)) {
+        case Outcome::Refused:
+            if (mHandlers.refused) {
+                mHandlers.refused(error.value());
             }
-            switch (Classify(error)) {
-                case Outcome::Refused:
-                    mOnRefused(error.value());
-                    break;
-                case Outcome::Nothing:
-                    break;
-                case Outcome::Stopped:
-                    return;
-                case Outcome::Failed:
-                    Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mDescriptor).c_str(),
-                                error.message().c_str());
-                    return;
-            }
+            break;
+        case Outcome::Nothing:
+            break;
+        case Outcome::Other:
+            LogOnce(error);
             if (mRunning) {
-                Receive();
+                ReceiveAfterError();
             }
-        });
+            return;
+        case Outcome::Stopped:
+            return;
+        case Outcome::Failed:
+            GoDeaf(error);
+            return;
+    }
+    if (mRunning) {
+        Receive();
+    }
+}
+
+void DatagramWatch::ReceiveAfterError() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool repeated = mLastOther && now - *mLastOther < kReceiveRetry;
+    mLastOther = now;
+    if (!repeated) {
+        Receive();
+        return;
+    }
+    // Meanwhile a refusal waits on the socket (held by the system) and ends the next receive.
+    mRetryTimer->expires_after(kReceiveRetry);
+    mRetryTimer->async_wait([this](const asio::error_code& error) {
+        if (!error && mRunning) {
+            Receive();
+        }
+    });
+}
+
+void DatagramWatch::LogOnce(const asio::error_code& error) {
+    // Error numbers are a small fixed set: this stays small.
+    if (mLoggedErrors.insert(error.value()).second) {
+        Logger::Log("Error on watched socket %s: %s\n", std::to_string(mDescriptor).c_str(),
+                    error.message().c_str());
+    }
+}
+
+void DatagramWatch::GoDeaf(const asio::error_code& error) {
+    Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mDescriptor).c_str(),
+                error.message().c_str());
+    if (std::exchange(mHears, false) && mHandlers.deaf) {
+        mHandlers.deaf();
+    }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
@@ -13,22 +14,29 @@
 
 /// Hears, in the event loop, the system refuse the datagrams of a connected datagram socket:
 /// one receive stays pending on the socket (nothing is ever sent to it), and a refusal ends that
-/// receive with an error on every platform. Also wakes its owner at a time the owner asks for.
-/// Runs from Start until Stop; the socket stays its owner's and is never closed here.
+/// receive with an error on every platform. Also wakes its owner at a time the owner asks for,
+/// and when the socket can take a datagram again. Runs from Start until Stop; the socket stays
+/// its owner's and is never closed here.
 class DatagramWatch {
 public:
     /// What the end of one receive means.
     enum class Outcome {
         Refused,  ///< the system refused one of the socket's datagrams
-        Nothing,  ///< a datagram came, or an error that says nothing about ours: receive again
+        Nothing,  ///< a datagram came: receive again
+        Other,    ///< an error that says nothing of a refusal: logged, receive again
         Stopped,  ///< the receive was cancelled
-        Failed,   ///< the socket cannot be received from: the watch ends
+        Failed,   ///< the socket cannot be received from: the watch hears nothing more
     };
 
-    /// `onRefused(error)` for each refusal, with the system's error number, and `onWake()` at
-    /// the time asked for with WakeAt; both run in the event loop.
-    DatagramWatch(SocketHandle descriptor, std::function<void(int)> onRefused,
-                  std::function<void()> onWake);
+    /// What the watch tells its owner, in the event loop; any of them may be left empty.
+    struct Handlers {
+        std::function<void(int)> refused;  ///< a refusal, with the system's error number
+        std::function<void()> wake;        ///< the time asked for with WakeAt has come
+        std::function<void()> deaf;        ///< from now on no refusal is heard: once at most
+        std::function<void()> writable;    ///< the socket can send again (WaitWritable)
+    };
+
+    DatagramWatch(SocketHandle descriptor, Handlers handlers);
     ~DatagramWatch();
 
     DatagramWatch(const DatagramWatch&) = delete;
@@ -37,26 +45,51 @@ public:
     /// Starts the receive in `loop`; a second call does nothing.
     void Start(asio::io_context& loop);
 
-    /// Cancels the receive and the wake-up, so that they no longer keep the loop running.
+    /// Cancels the receive and the waits, so that they no longer keep the loop running.
     void Stop();
 
-    /// Has onWake run at `when`, instead of at any time asked for before; nothing while the
+    /// Has `wake` run at `when`, instead of at any time asked for before; nothing while the
     /// watch is not running.
     void WakeAt(std::chrono::steady_clock::time_point when);
+
+    /// Has `writable` run once the socket can send, after `delay`; nothing while the watch is
+    /// not running. A wait already pending stays as it is.
+    void WaitWritable(std::chrono::milliseconds delay);
+
+    /// True from Start until Stop: the loop can wait on the socket.
+    bool Running() const { return mRunning; }
+
+    /// True until the watch knows that it hears no refusal: a receive that cannot go on.
+    bool Hears() const { return mHears; }
 
     /// What a receive that ended with `error` means.
     static Outcome Classify(const asio::error_code& error);
 
 private:
     SocketHandle mDescriptor;
-    std::function<void(int)> mOnRefused;
-    std::function<void()> mOnWake;
+    Handlers mHandlers;
     /// The loop's own socket object around the descriptor: released, never closed.
     std::unique_ptr<asio::ip::udp::socket> mSocket;
     std::unique_ptr<asio::steady_timer> mTimer;
+    std::unique_ptr<asio::steady_timer> mRetryTimer;
+    std::unique_ptr<asio::steady_timer> mWriteTimer;
     std::optional<std::chrono::steady_clock::time_point> mWakeAt;
+    /// When the last receive ended with an unexpected error.
+    std::optional<std::chrono::steady_clock::time_point> mLastOther;
+    /// The unexpected errors logged so far: each kind once.
+    std::set<int> mLoggedErrors;
     bool mRunning = false;
+    bool mHears = true;
+    bool mWaitingWritable = false;
     char mByte = 0;
 
     void Receive();
+    void Received(const asio::error_code& error);
+    /// Receives again after an unexpected error: at once, unless one came just before.
+    void ReceiveAfterError();
+    void AwaitWritable();
+    /// Logs `error` the first time it comes; the watch goes on.
+    void LogOnce(const asio::error_code& error);
+    /// Logs that nothing more can be heard and tells the owner.
+    void GoDeaf(const asio::error_code& error);
 };

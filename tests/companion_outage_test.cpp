@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -25,7 +26,14 @@ struct Step {
 
 const std::optional<std::string> kNone;
 
-CompanionOutage::Decision Apply(CompanionOutage& outage, const Step& step) {
+/// The outage and what the socket's receive still hears, as the plugin keeps them.
+struct Sender {
+    CompanionOutage outage;
+    bool receiveHears = true;
+};
+
+CompanionOutage::Decision Apply(Sender& sender, const Step& step) {
+    CompanionOutage& outage = sender.outage;
     const auto now = CompanionOutage::Clock::time_point() + milliseconds(step.at);
     switch (step.event) {
         case Event::Down:
@@ -39,19 +47,19 @@ CompanionOutage::Decision Apply(CompanionOutage& outage, const Step& step) {
         case Event::Refused:
             return outage.Refused();
         case Event::Settle:
-            return outage.Settle(now);
+            return outage.Settle(now, sender.receiveHears);
         case Event::ReceiveDeaf:
-            outage.ReceiveStoppedHearing();
+            sender.receiveHears = false;
             return {};
     }
     return {};
 }
 
 void Replay(const std::vector<Step>& steps) {
-    CompanionOutage outage;
+    Sender sender;
     for (std::size_t index = 0; index < steps.size(); ++index) {
         SCOPED_TRACE("step " + std::to_string(index));
-        const CompanionOutage::Decision decision = Apply(outage, steps[index]);
+        const CompanionOutage::Decision decision = Apply(sender, steps[index]);
         EXPECT_EQ(decision.change, steps[index].change);
         EXPECT_EQ(decision.alert, steps[index].alert);
     }
@@ -234,17 +242,68 @@ TEST(CompanionOutage, SettleTimeOnlyInAnOutageAndOnlyWhenSilenceCanProveSomethin
     const auto at = [](int ms) { return CompanionOutage::Clock::time_point() + milliseconds(ms); };
     CompanionOutage outage;
     outage.Sent("a", true, at(0));
-    EXPECT_EQ(outage.SettleTime(), std::nullopt) << "not in an outage";
+    EXPECT_EQ(outage.SettleTime(true), std::nullopt) << "not in an outage";
     outage.Refused();
     EXPECT_TRUE(outage.Active());
-    EXPECT_EQ(outage.SettleTime(), std::nullopt) << "nothing sent since the refusal";
+    EXPECT_EQ(outage.SettleTime(true), std::nullopt) << "nothing sent since the refusal";
     outage.Sent("a", false, at(30));
-    EXPECT_EQ(outage.SettleTime(), at(130));
+    EXPECT_EQ(outage.SettleTime(true), at(130));
+    EXPECT_EQ(outage.SettleTime(false), std::nullopt) << "no later send could have found it";
     outage.Sent("b", true, at(40));
-    EXPECT_EQ(outage.SettleTime(), at(130)) << "the first datagram after the refusal";
-    outage.Settle(at(130));
+    EXPECT_EQ(outage.SettleTime(true), at(130)) << "the first datagram after the refusal";
+    EXPECT_EQ(outage.SettleTime(false), at(130)) << "the send of b found no refusal of a";
+    outage.Settle(at(130), true);
     EXPECT_FALSE(outage.Active());
-    EXPECT_EQ(outage.SettleTime(), std::nullopt);
+    EXPECT_EQ(outage.SettleTime(true), std::nullopt);
+}
+
+// A host that presses ever new keys and never releases them during an outage: what is
+// remembered of held keys stays within a bound, whether the keys are many or long.
+TEST(CompanionOutage, KeysHeldDuringAnOutageAreRememberedWithinABound) {
+    const struct {
+        const char* name;
+        std::size_t contextLength;
+        std::size_t mostHeld;
+    } cases[] = {
+        {"20,000 short keys", 8, 64},
+        {"20,000 keys of 1,000 bytes", 1000, 16},
+        {"20,000 keys longer than all that is kept", 20000, 0},
+    };
+    for (const auto& flood : cases) {
+        SCOPED_TRACE(flood.name);
+        CompanionOutage outage;
+        std::size_t most = 0;
+        for (int key = 0; key < 20000; ++key) {
+            std::string context = std::to_string(key);
+            context.resize(flood.contextLength, 'k');
+            outage.Sent(context, true, CompanionOutage::Clock::time_point());
+            const auto decision = outage.Refused();
+            ASSERT_EQ(decision.alert, context) << "every press has its alert";
+            most = std::max(most, outage.HeldAlerted());
+        }
+        EXPECT_EQ(most, flood.mostHeld);
+    }
+}
+
+// The keys held most recently are the ones still remembered: their release is no new press,
+// while the release of one held longest ago, forgotten, counts as a press of its own.
+TEST(CompanionOutage, ReleaseOfARecentlyHeldKeyKeepsItsAlertAfterAFlood) {
+    std::vector<Step> steps;
+    for (int key = 0; key < 200; ++key) {
+        const std::string context = "k" + std::to_string(key);
+        steps.push_back({kDown, context, 0, kSame, kNone});
+        steps.push_back({kNo, "", 0, key == 0 ? Change::Began : kSame, context});
+    }
+    // Datagrams that went through push the presses out of the ring of datagrams: from then on
+    // a key is known only as held, or not at all.
+    for (int filler = 0; filler < 70; ++filler) {
+        steps.push_back({filler % 2 == 0 ? kDown : kUp, "filler", 1, kSame, kNone});
+    }
+    steps.push_back({kUp, "k199", 1, kSame, kNone});
+    steps.push_back({kNo, "", 1, kSame, kNone});
+    steps.push_back({kUp, "k0", 1, kSame, kNone});
+    steps.push_back({kNo, "", 1, kSame, "k0"});
+    Replay(steps);
 }
 
 }  // namespace

@@ -108,15 +108,13 @@ TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionE
     UDPClient toNobody(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     std::promise<void> refused;
     bool reported = false;
-    DatagramWatch watch(
-        toNobody.native_handle(),
-        [&](int) {
-            if (!reported) {
-                reported = true;
-                refused.set_value();
-            }
-        },
-        [] {});
+    DatagramWatch watch(toNobody.native_handle(), {[&](int) {
+                                                       if (!reported) {
+                                                           reported = true;
+                                                           refused.set_value();
+                                                       }
+                                                   },
+                                                   nullptr, nullptr, nullptr});
     // Asked before Run: the watch starts with the loop.
     manager.WatchForErrors(watch);
     auto running = Run(manager);

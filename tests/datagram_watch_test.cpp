@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include <asio/error.hpp>
+#include <asio/io_context.hpp>
 
 #include "DatagramWatch.h"
+#include "platform/SocketPlatform.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -19,6 +28,20 @@ asio::error_code SystemError(int value) {
     return {value, asio::system_category()};
 }
 
+/// A send's error, and whether the send waits for the socket instead of failing.
+struct SendError {
+    const char* name;
+    int error;
+    bool waits;
+};
+
+void ExpectWaits(const std::vector<SendError>& errors) {
+    for (const SendError& send : errors) {
+        SCOPED_TRACE(send.name);
+        EXPECT_EQ(SocketPlatform::WouldBlock(send.error), send.waits);
+    }
+}
+
 void ExpectOutcomes(const std::vector<Ending>& endings) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -33,7 +56,12 @@ TEST(DatagramWatch, HowAReceiveEndsOnEveryPlatform) {
         {"cancelled", asio::error::operation_aborted, Outcome::Stopped},
         {"refused", asio::error::connection_refused, Outcome::Refused},
         {"not a socket", asio::error::not_socket, Outcome::Failed},
-        {"end of a stream, not a system error", asio::error::eof, Outcome::Failed},
+        {"closed descriptor", asio::error::bad_descriptor, Outcome::Failed},
+        {"end of a stream, not a system error", asio::error::eof, Outcome::Other},
+        {"an administratively prohibited destination", asio::error::host_unreachable,
+         Outcome::Other},
+        {"no route", asio::error::network_unreachable, Outcome::Other},
+        {"not connected", asio::error::not_connected, Outcome::Other},
     });
 }
 
@@ -50,20 +78,106 @@ TEST(DatagramWatch, HowAReceiveEndsOnWindows) {
         // Wine ends an overlapped receive with ERROR_CONNECTION_REFUSED.
         {"ERROR_CONNECTION_REFUSED", SystemError(1225), Outcome::Refused},
         {"WSAEMSGSIZE", SystemError(10040), Outcome::Nothing},
-        {"WSAENOBUFS", SystemError(10055), Outcome::Failed},
+        {"WSAENOBUFS", SystemError(10055), Outcome::Other},
+        {"WSAEHOSTUNREACH", SystemError(10065), Outcome::Other},
         {"WSAENOTSOCK", SystemError(10038), Outcome::Failed},
     });
 }
+
+TEST(DatagramWatch, WhichSendErrorsWaitForTheSocketOnWindows) {
+    ExpectWaits({
+        {"WSAEWOULDBLOCK", 10035, true},
+        {"WSAENOBUFS", 10055, true},
+        {"WSAECONNRESET", 10054, false},
+        {"WSAEMSGSIZE", 10040, false},
+    });
+}
 #else
+TEST(DatagramWatch, WhichSendErrorsWaitForTheSocketOnPosixSystems) {
+    ExpectWaits({
+        {"EAGAIN", EAGAIN, true},
+        {"EWOULDBLOCK", EWOULDBLOCK, true},
+        {"ENOBUFS: macOS's full interface queue", ENOBUFS, true},
+        {"ECONNREFUSED", ECONNREFUSED, false},
+        {"EMSGSIZE", EMSGSIZE, false},
+    });
+}
+
 TEST(DatagramWatch, HowAReceiveEndsOnPosixSystems) {
     ExpectOutcomes({
         {"ECONNREFUSED", SystemError(ECONNREFUSED), Outcome::Refused},
-        {"ECONNRESET says nothing of a datagram", SystemError(ECONNRESET), Outcome::Failed},
+        {"ECONNRESET says nothing of a datagram", SystemError(ECONNRESET), Outcome::Other},
         {"EMSGSIZE", SystemError(EMSGSIZE), Outcome::Nothing},
-        {"ENOBUFS", SystemError(ENOBUFS), Outcome::Failed},
+        {"ENOBUFS", SystemError(ENOBUFS), Outcome::Other},
+        {"EHOSTUNREACH: ICMP administratively prohibited", SystemError(EHOSTUNREACH),
+         Outcome::Other},
+        {"EACCES", SystemError(EACCES), Outcome::Other},
         {"ENOTSOCK", SystemError(ENOTSOCK), Outcome::Failed},
+        {"EBADF", SystemError(EBADF), Outcome::Failed},
     });
 }
 #endif
+
+// An unconnected stream socket ends every receive at once with "not connected", as a socket
+// that keeps reporting an error would: the watch goes on receiving, paced, and still hears.
+TEST(DatagramWatch, AnErrorThatRepeatsIsReceivedAgainWithoutSpinning) {
+    const SocketHandle stream = SocketPlatform::Open(SOCK_STREAM);
+    ASSERT_NE(stream, kNoSocket);
+    int deaf = 0;
+    asio::io_context loop;
+    DatagramWatch watch(stream, {nullptr, nullptr, [&] { ++deaf; }, nullptr});
+    watch.Start(loop);
+    // One receive every 50 ms at most after the first two: about 10 in half a second.
+    const std::size_t handlers = loop.run_for(std::chrono::milliseconds(500));
+    EXPECT_GE(handlers, 3u) << "the receive was made again after its error";
+    EXPECT_LE(handlers, 40u) << "an error that repeats must not spin the loop";
+    EXPECT_TRUE(watch.Hears());
+    EXPECT_EQ(deaf, 0);
+    watch.Stop();
+    SocketPlatform::Close(stream);
+}
+
+/// A descriptor that cannot be watched as a socket, and the call that makes it.
+struct Unwatchable {
+    const char* name;
+    std::function<SocketHandle()> make;
+    std::function<void(SocketHandle)> release;
+};
+
+TEST(DatagramWatch, AReceiveThatCannotGoOnSaysOnceThatItHearsNothing) {
+    const Unwatchable cases[] = {
+        {"a closed socket",
+         [] {
+             const SocketHandle closed = SocketPlatform::Open(SOCK_DGRAM);
+             SocketPlatform::Close(closed);
+             return closed;
+         },
+         [](SocketHandle) {}},
+#ifndef _WIN32
+        {"a pipe",
+         [] {
+             int ends[2] = {-1, -1};
+             if (pipe(ends) == 0) {
+                 close(ends[1]);
+             }
+             return ends[0];
+         },
+         [](SocketHandle end) { close(end); }},
+#endif
+    };
+    for (const Unwatchable& descriptor : cases) {
+        SCOPED_TRACE(descriptor.name);
+        const SocketHandle handle = descriptor.make();
+        int deaf = 0;
+        asio::io_context loop;
+        DatagramWatch watch(handle, {nullptr, nullptr, [&] { ++deaf; }, nullptr});
+        watch.Start(loop);
+        loop.run_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(watch.Hears());
+        EXPECT_EQ(deaf, 1);
+        watch.Stop();
+        descriptor.release(handle);
+    }
+}
 
 }  // namespace

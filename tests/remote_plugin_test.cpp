@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Common/ESDConnectionManager.h"
 #include "Common/ESDEventDispatcher.h"
 #include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "HostEvents.h"
+#include "HostServer.h"
 #include "KeyDatagram.h"
 
 namespace {
@@ -210,6 +216,112 @@ TEST(CorvaneRemotePlugin, DefaultsToTheCompanionPort) {
     CorvaneRemotePlugin plugin;
     plugin.KeyDownForAction("play", "c", json(), "d");
     EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("play", "keyDown"));
+}
+
+/// The plugin with sends that fail as the system fails them only under load: `fault` gives the
+/// error of send attempt `attempt` (counted from 0), or 0 to send it.
+class FaultySendPlugin : public CorvaneRemotePlugin {
+public:
+    FaultySendPlugin(std::uint16_t port, std::function<int(int attempt)> fault)
+        : CorvaneRemotePlugin(port, "127.0.0.1"), mFault(std::move(fault)) {}
+
+protected:
+    int SendDatagram(const std::string& datagram) override {
+        const int error = mFault(mAttempts++);
+        return error != 0 ? error : CorvaneRemotePlugin::SendDatagram(datagram);
+    }
+
+private:
+    std::function<int(int)> mFault;
+    int mAttempts = 0;
+};
+
+/// The plugin run by the real connection manager, against a host in this process: what it
+/// sends the host back (alerts, log lines) is what the host's queue holds.
+class SendingPluginTest : public ::testing::Test {
+protected:
+    static constexpr milliseconds kWait{10000};
+    HostServer host;
+    DatagramReceiver companion{0, 64 << 20};
+    std::function<int(int)> fault;
+    FaultySendPlugin plugin{companion.Port(), [this](int attempt) { return fault(attempt); }};
+    ESDConnectionManager manager{host.Port(), "U", "registerPlugin", "{}", &plugin};
+    std::future<void> running;
+
+    void SetUp() override {
+        running = std::async(std::launch::async, [this] { manager.Run(); });
+        ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    }
+
+    void TearDown() override {
+        host.Close(websocketpp::close::status::normal, "");
+        EXPECT_EQ(running.wait_for(kWait), std::future_status::ready);
+    }
+
+    void PressKeys(int first, int count) {
+        HostEvents events("DEV1");
+        for (int key = first; key < first + count; ++key) {
+            ASSERT_TRUE(host.Send(events.KeyEvent("keyDown", Key(key), Context(key))));
+        }
+    }
+
+    static std::string Key(int key) { return "key-" + std::to_string(key); }
+    static std::string Context(int key) { return "ctx-" + std::to_string(key); }
+};
+
+// A send that would block goes out once the socket can take it, and the keys pressed meanwhile
+// follow it in order: nothing is lost, nothing alerted. The keys come in bursts of 100, which
+// the queue holds whole.
+TEST_F(SendingPluginTest, SendThatWouldBlockGoesOutOnceTheSocketCanTakeIt) {
+    const int kErrors[] = {EAGAIN, EWOULDBLOCK, ENOBUFS};
+    fault = [&kErrors](int attempt) { return attempt % 2 == 0 ? kErrors[attempt / 2 % 3] : 0; };
+    const int count = 1000;
+    const int burst = 100;
+    int arrived = 0;
+    for (int first = 0; first < count && arrived == first; first += burst) {
+        PressKeys(first, burst);
+        while (arrived < first + burst &&
+               companion.Receive(kWait) == KeyDatagram::Of(Key(arrived), "keyDown")) {
+            ++arrived;
+        }
+    }
+    EXPECT_EQ(arrived, count);
+    EXPECT_EQ(host.NextMessage(milliseconds(200)), std::nullopt) << "no alert, no log line";
+}
+
+// While the socket takes nothing, the keys wait up to the queue's bound; each key beyond it
+// is dropped with its alert, and the episode's drops are counted in one log line.
+TEST_F(SendingPluginTest, KeysBeyondTheQueueBoundAreDroppedAlertedAndCounted) {
+    std::atomic<bool> blocked{true};
+    fault = [&blocked](int) { return blocked ? EAGAIN : 0; };
+    const int count = 1000;
+    PressKeys(0, count);
+    std::vector<int> alerted;
+    while (alerted.empty() || alerted.back() != count - 1) {
+        const auto message = host.NextMessage(kWait);
+        ASSERT_TRUE(message) << alerted.size() << " alerts";
+        const json command = json::parse(*message);
+        ASSERT_EQ(command.value("event", ""), "showAlert") << *message;
+        alerted.push_back(std::stoi(command.value("context", "ctx-x").substr(4)));
+    }
+    blocked = false;
+    const int queued = count - static_cast<int>(alerted.size());
+    // About 230 bytes a key (datagram, context and 128) in 128 KiB.
+    EXPECT_GT(queued, 400);
+    EXPECT_LT(queued, 700);
+    for (std::size_t index = 0; index < alerted.size(); ++index) {
+        ASSERT_EQ(alerted[index], queued + static_cast<int>(index)) << "alerts in order";
+    }
+    for (int key = 0; key < queued; ++key) {
+        ASSERT_EQ(companion.Receive(kWait), KeyDatagram::Of(Key(key), "keyDown"));
+    }
+    EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+    const auto line = host.NextMessage(kWait);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(
+        json::parse(*line)["payload"]["message"],
+        "Companion socket full: " + std::to_string(alerted.size()) + " key datagrams dropped");
+    EXPECT_EQ(host.NextMessage(milliseconds(100)), std::nullopt) << "one line per episode";
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
     asio::io_context loop;
     std::vector<int> refusals;
     int wakes = 0;
-    DatagramWatch watch(
-        toNobody.native_handle(), [&](int error) { refusals.push_back(error); }, [&] { ++wakes; });
+    DatagramWatch watch(toNobody.native_handle(), {[&](int error) { refusals.push_back(error); },
+                                                   [&] { ++wakes; }, nullptr, nullptr});
     watch.Start(loop);
     const auto runUntil = [&](const auto& done) {
         const auto limit = std::chrono::steady_clock::now() + kWait;
@@ -173,6 +173,38 @@ TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
     EXPECT_TRUE(loop.stopped()) << "the loop had no more work";
     EXPECT_EQ(wakes, 1);
     EXPECT_GT(toNobody.send_message("still open"), 0) << toNobody.send_error();
+}
+
+// The loop waits for the datagram socket to take a datagram again: once per wait asked for,
+// however often it is asked while one is pending, after the delay asked for.
+TEST(SocketLoopback, DatagramWatchWaitsUntilTheSocketCanSend) {
+    CoutCapture quiet;  // UDPClient's line
+    UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
+    asio::io_context loop;
+    int writable = 0;
+    DatagramWatch watch(client.native_handle(), {nullptr, nullptr, nullptr, [&] { ++writable; }});
+    watch.WaitWritable(milliseconds(0));
+    loop.run_for(milliseconds(50));
+    EXPECT_EQ(writable, 0) << "not running yet: nothing waits";
+    loop.restart();  // it ran out of work
+    watch.Start(loop);
+    watch.WaitWritable(milliseconds(0));
+    watch.WaitWritable(milliseconds(0));
+    const auto limit = std::chrono::steady_clock::now() + kWait;
+    while (writable == 0 && std::chrono::steady_clock::now() < limit) {
+        loop.run_one_for(milliseconds(100));
+    }
+    EXPECT_EQ(writable, 1);
+    const auto asked = std::chrono::steady_clock::now();
+    watch.WaitWritable(milliseconds(30));
+    while (writable == 1 && std::chrono::steady_clock::now() < limit) {
+        loop.run_one_for(milliseconds(100));
+    }
+    EXPECT_EQ(writable, 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, milliseconds(30));
+    loop.run_for(milliseconds(50));
+    EXPECT_EQ(writable, 2) << "one call per wait";
+    watch.Stop();
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ public:
     /// to).
     static bool IsRefused(int error);
 
+    /// True when `error`, from a send on a non-blocking datagram socket, says that the socket
+    /// cannot take the datagram now but may later: its buffer or the interface's queue is full.
+    static bool WouldBlock(int error);
+
     /// True when a receive that ended with the refusal `error` hears no later refusal on that
     /// socket: only sends find them from then on.
     static bool ReceiveDeafAfter(int error);

@@ -38,6 +38,11 @@ bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
 }
 
+// EWOULDBLOCK may differ from EAGAIN; macOS answers ENOBUFS for a full interface queue.
+bool SocketPlatform::WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS;
+}
+
 bool SocketPlatform::ReceiveDeafAfter(int /*error*/) {
     return false;
 }

@@ -74,6 +74,10 @@ bool SocketPlatform::IsRefused(int error) {
            error == ERROR_CONNECTION_REFUSED;
 }
 
+bool SocketPlatform::WouldBlock(int error) {
+    return error == WSAEWOULDBLOCK || error == WSAENOBUFS;
+}
+
 // Wine ends an overlapped receive with ERROR_CONNECTION_REFUSED once and never again on that
 // socket (seen in socket_loopback_test under Wine 8); later refusals fail the next send.
 bool SocketPlatform::ReceiveDeafAfter(int error) {
