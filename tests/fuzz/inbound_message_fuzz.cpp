@@ -135,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckQuickReader(message);
 
     // An independent reading, without the nesting limit (parsing and reading do not recurse).
-    const json reading = json::parse(message, nullptr, false);
+    // The library ends its input at a NUL, where JSON has none outside a string (nor in one).
+    const json reading = message.find('\0') != std::string::npos
+                             ? json(json::value_t::discarded)
+                             : json::parse(message, nullptr, false);
     FuzzCheck(outcome != Outcome::NotJson || reading.is_discarded(),
               "the dispatcher refuses no text the library reads");
     FuzzCheck(outcome != Outcome::Handled || !reading.is_discarded() ||
