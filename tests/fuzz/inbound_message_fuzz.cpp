@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,9 +25,12 @@
 
 namespace {
 
+// Inputs follow each other faster than any hand turns a dial: the rate of its presses is lifted,
+// so that each turn sends all it stands for.
 struct Harness {
     DatagramReceiver companion{0};
-    CorvaneRemotePlugin plugin{companion.Port()};
+    CorvaneRemotePlugin plugin{companion.Port(), corvane::kCompanionAddress,
+                               std::numeric_limits<int>::max()};
 };
 
 Harness& TheHarness() {
