@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 #include "BenchEvent.h"
@@ -108,10 +109,11 @@ void BM_KeyDownWithoutLog(benchmark::State& state) {
 BENCHMARK(BM_KeyDownWithoutLog);
 
 // The same for a one-tick turn of the volume dial: its quick reading and dispatch, and the
-// press of volume-up it becomes (two datagrams, where a key-down sends one).
+// press of volume-up it becomes (two datagrams, where a key-down sends one). No hand turns a
+// dial this fast: the rate of its presses is lifted, so that every turn sends.
 void BM_DialRotateOneTickWithoutLog(benchmark::State& state) {
     DatagramReceiver receiver(0, 64 << 20);
-    CorvaneRemotePlugin plugin(receiver.Port(), "127.0.0.1");
+    CorvaneRemotePlugin plugin(receiver.Port(), "127.0.0.1", std::numeric_limits<int>::max());
     const std::string& frame = bench::DialRotateFrame();
     SendLoop(state, receiver, [&] { ESDEventDispatcher::Dispatch(frame, plugin); });
 }

@@ -24,13 +24,15 @@ bool NeedsNoEscape(std::string_view text) {
 
 }  // namespace
 
-CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& address)
+CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& address,
+                                         int dialPressesPerSecond)
     : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)),
       mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))),
       mWatch(std::make_unique<DatagramWatch>(
           mUDPClient->native_handle(),
           DatagramWatch::Handlers{[this](int error) { OnRefused(error); }, [this] { OnWake(); },
-                                  nullptr, [this] { SendQueued(); }})) {}
+                                  nullptr, [this] { SendQueued(); }})),
+      mDialRate(dialPressesPerSecond) {}
 
 CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
 
@@ -228,12 +230,18 @@ void CorvaneRemotePlugin::DialRotateForAction(const std::string& action, const s
     if (!turn) {
         return;
     }
-    if (turn->capped) {
+    const long long count = turn->ticks < 0 ? -turn->ticks : turn->ticks;
+    const DialRate::Grant grant =
+        mDialRate.Take(turn->presses, count - turn->presses, DialRate::Clock::now());
+    if (grant.episodeDropped > 0) {
+        Logger::Log("Dial presses dropped: %lld\n", grant.episodeDropped);
+    }
+    if (grant.beginsEpisode) {
         Logger::Log("Dial turned %lld ticks at once: %d forwarded\n",
-                    static_cast<long long>(turn->ticks), turn->presses);
+                    static_cast<long long>(turn->ticks), grant.presses);
     }
     BeginEvent();
-    for (int press = 0; press < turn->presses; ++press) {
+    for (int press = 0; press < grant.presses; ++press) {
         SendKeyEvent(turn->action, context, true);
         SendKeyEvent(turn->action, context, false);
     }

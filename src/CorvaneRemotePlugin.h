@@ -9,6 +9,7 @@
 #include "Common/ESDBasePlugin.h"
 #include "CompanionOutage.h"
 #include "CorvaneConfig.h"
+#include "DialRate.h"
 #include "SendQueue.h"
 
 class DatagramWatch;
@@ -18,9 +19,11 @@ class UDPClient;
 /// nobody listens there, the key shows an alert and the logs say so, once per outage.
 class CorvaneRemotePlugin : public ESDBasePlugin {
 public:
-    /// Opens the datagram socket towards the companion (another address serves tests).
+    /// Opens the datagram socket towards the companion (another address serves tests; another
+    /// rate of the dial's presses, benchmarks and fuzzing that turn it without pause).
     explicit CorvaneRemotePlugin(int sendPort = corvane::kCompanionPort,
-                                 const std::string& address = corvane::kCompanionAddress);
+                                 const std::string& address = corvane::kCompanionAddress,
+                                 int dialPressesPerSecond = DialRate::kPressesPerSecond);
     ~CorvaneRemotePlugin() override;
 
     /// The datagram of one key event: the action and its type as JSON indented by 4 spaces.
@@ -78,6 +81,9 @@ private:
     /// The send errors logged since the last datagram that went out.
     std::set<int> mLoggedSendErrors;
     bool mReceiveHears = true;
+    /// The presses all volume dials may send: one budget, so that no context a host makes up
+    /// takes memory.
+    DialRate mDialRate;
 
     /// A new host event: it may have an alert of its own.
     void BeginEvent() { mEventAlerted.reset(); }

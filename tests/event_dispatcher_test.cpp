@@ -75,6 +75,58 @@ TEST(ESDEventDispatcher, CallsTheHandlerTheEventNames) {
     }
 }
 
+// A plugin that reads no objects gets, of a dial's payload, only the members that say what
+// happened, taken alone: whatever the rest holds is never built and cannot fail the event.
+TEST(ESDEventDispatcher, DialPayloadOfAPluginThatReadsNoObjectsHoldsOnlyTicksAndPressed) {
+    const DispatchCase cases[] = {
+        {"dialRotate",
+         R"({"action":"a","context":"c","device":"d","event":"dialRotate","payload":)"
+         R"({"coordinates":{"column":1,"row":0},"settings":{"s":[{}]},"ticks":3}})",
+         R"(DialRotate|a|c|{"ticks":3}|d)"},
+        {"a number out of range beside the ticks",
+         R"({"action":"a","context":"c","event":"dialRotate","payload":{"x":1e400,"ticks":-1}})",
+         R"(DialRotate|a|c|{"ticks":-1}|)"},
+        {"a byte-order mark in front, a lone surrogate beside",
+         "\xEF\xBB\xBF"
+         R"({"action":"\u0061","event":"dialRotate","payload":{"ticks":2,"x":"\ud800"},"y":1e999})",
+         R"(DialRotate|a||{"ticks":2}|)"},
+        {"escaped name, the last of a repeated one",
+         R"({"action":"a","event":"dialRotate","payload":{"tick\u0073":2,"ticks":5}})",
+         R"(DialRotate|a||{"ticks":5}|)"},
+        {"ticks that are no number are left out",
+         R"({"action":"a","event":"dialRotate","payload":{"ticks":"3","pressed":[true]}})",
+         "DialRotate|a||{}|"},
+        {"a repeated name whose last value is left out",
+         R"({"action":"a","event":"dialRotate","payload":{"ticks":1,"ticks":{"n":1}}})",
+         "DialRotate|a||{}|"},
+        {"no payload", R"({"action":"a","event":"dialRotate"})", "DialRotate|a||null|"},
+        {"array payload", R"({"action":"a","event":"dialRotate","payload":[1]})",
+         "DialRotate|a||null|"},
+        {"dialPress pressed",
+         R"({"action":"a","context":"c","event":"dialPress","payload":{"pressed":true,"big":[[]]}})",
+         R"(DialDown|a|c|{"pressed":true}|)"},
+        {"dialPress released, with ticks",
+         R"({"action":"a","event":"dialPress","payload":{"ticks":0,"pressed":false,"z":-1e400}})",
+         R"(DialUp|a||{"pressed":false,"ticks":0}|)"},
+        {"other events still get no payload",
+         R"({"action":"a","event":"dialDown","payload":{"pressed":true}})", "DialDown|a||null|"},
+    };
+    for (const DispatchCase& dispatch : cases) {
+        SCOPED_TRACE(dispatch.name);
+        RecordingPlugin plugin;
+        plugin.readsObjects = false;
+        ESDEventDispatcher::Dispatch(dispatch.message, plugin);
+        EXPECT_EQ(plugin.calls, std::vector<std::string>{dispatch.call});
+    }
+    // A member that is read must be readable.
+    RecordingPlugin plugin;
+    plugin.readsObjects = false;
+    EXPECT_THROW(ESDEventDispatcher::Dispatch(
+                     R"({"action":"a","event":"dialRotate","payload":{"ticks":1e400}})", plugin),
+                 json::out_of_range);
+    EXPECT_TRUE(plugin.calls.empty());
+}
+
 TEST(ESDEventDispatcher, MalformedTextRaisesTheParseError) {
     for (const char* text : {"", "{", "not json", R"({"event":"keyDown"} extra)"}) {
         SCOPED_TRACE(text);

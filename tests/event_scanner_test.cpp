@@ -60,7 +60,8 @@ const ScanCase kCases[] = {
     {"array message", R"([{"event":"keyDown"}])", Form::kGeneral},
     {"string message", R"("keyDown")", Form::kGeneral},
     {"number message", "5", Form::kGeneral},
-    {"NUL after the object ends the parser's input", std::string("{\"a\":1}\0x", 9),
+    {"byte order mark before a key event",
+     "\xEF\xBB\xBF{\"action\":\"a\",\"event\":\"keyDown\",\"payload\":{\"b\":[{}]}}",
      Form::kGeneral},
 
     {"empty", "", Form::kMalformed},
@@ -87,6 +88,12 @@ const ScanCase kCases[] = {
     {"control character in a string", "{\"a\":\"x\x01\"}", Form::kMalformed},
     {"unterminated string", R"({"a":"x})", Form::kMalformed},
     {"NUL inside the object", std::string("{\"a\":1\0}", 8), Form::kMalformed},
+    // The parser ends its input at a NUL; the text goes on, and it is not JSON.
+    {"NUL after the object", std::string("{\"a\":1}\0x", 9), Form::kMalformed},
+    {"NUL at the end", std::string("{\"a\":1}\0", 8), Form::kMalformed},
+    {"byte order mark alone", "\xEF\xBB\xBF", Form::kMalformed},
+    {"byte order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF{}", Form::kMalformed},
+    {"byte order mark after white space", " \xEF\xBB\xBF{}", Form::kMalformed},
     {"invalid UTF-8", "{\"action\":\"\xff\"}", Form::kMalformed},
     {"unknown escape", R"({"payload":{"x":"\q"}})", Form::kMalformed},
     {"short unicode escape", R"({"payload":{"x":"\u12"}})", Form::kMalformed},
@@ -129,7 +136,9 @@ TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
         const bool scanned = ESDEventScanner::Scan(scan.text, quick);
         if (scan.form == Form::kMalformed) {
             EXPECT_FALSE(scanned);
-            EXPECT_THROW(ESDEventScanner::Parse(scan.text), json::parse_error);
+            for (const bool readObjects : {true, false}) {
+                EXPECT_THROW(ESDEventScanner::Parse(scan.text, readObjects), json::parse_error);
+            }
             continue;
         }
         EXPECT_EQ(scanned, scan.form == Form::kPlain);
@@ -141,24 +150,33 @@ TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
     }
 }
 
-TEST(ESDEventScanner, ReadRaisesTheParsersOwnError) {
+TEST(ESDEventScanner, ReadRefusesAtTheByteWhereTheParserStops) {
     for (const char* text : {"", "{\"a\":01}", "{\"a\":\"x\x01\"}", "[1,]"}) {
         SCOPED_TRACE(text);
-        std::string expected;
+        std::size_t expected = 0;
         json parsed;
         try {
             parsed = json::parse(text);
         } catch (const json::parse_error& error) {
-            expected = error.what();
+            expected = error.byte;
         }
-        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(expected, 0U);
         try {
             (void)ESDEventScanner::Read(text);
             ADD_FAILURE() << "no error raised";
         } catch (const json::parse_error& error) {
-            EXPECT_EQ(error.what(), expected);
+            EXPECT_EQ(error.byte, expected) << error.what();
         }
     }
+}
+
+// A refused text is refused as it stands, not read again whole: past a NUL, where the parser
+// stops, text deeper than the limit changes nothing; before it, it is the nesting error.
+TEST(ESDEventScanner, RefusedTextIsNotReadAgain) {
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    EXPECT_THROW(ESDEventScanner::Read(R"({"event":"keyDown","payload":)" + deep + "}"),
+                 std::length_error);
+    EXPECT_THROW(ESDEventScanner::Read(std::string("{}\0", 3) + deep), json::parse_error);
 }
 
 TEST(ESDEventScanner, MembersNobodyReadsMayHoldWhatTheParserCannot) {
@@ -189,6 +207,10 @@ TEST(ESDEventScanner, MembersNobodyReadsMayHoldWhatTheParserCannot) {
          R"({"event":"keyDown","action":"a","payload":{"s":[1.5,"\u00e9"]},"x":-1e400})", "keyDown",
          "a", "", "{\"s\":[1.5,\"\xc3\xa9\"]}"},
         {"a message that is not an object", R"([1e400,"\ud800"])", "", "", "", "null"},
+        {"a byte-order mark in front",
+         "\xEF\xBB\xBF"
+         R"({"action":"a","context":"c","event":"keyDown","x":1e400})",
+         "keyDown", "a", "c", "null"},
     };
     for (const auto& message : cases) {
         SCOPED_TRACE(message.name);

@@ -700,6 +700,112 @@ TEST(FaultTest, HugeKeyEventIsForwardedAndItsMemoryGoesBack) {
     rig.HostQuits();
 }
 
+/// `members` of an event's JSON, then a payload that holds 10 million `{}` besides
+/// `payloadMembers`: a message of 30 MB.
+std::string HugeEvent(const std::string& members, const std::string& payloadMembers) {
+    const std::size_t objects = 10000000;
+    std::string message = "{" + members + R"(,"payload":{)" + payloadMembers + R"("settings":[{})";
+    message.reserve(message.size() + 3 * objects + 4);
+    for (std::size_t object = 1; object < objects; ++object) {
+        message += ",{}";
+    }
+    return message + "]}}";
+}
+
+// However a 30 MB message is written, reading it neither builds it nor holds up the next key:
+// the plugin's peak stays below 128 MiB and the message costs it less than a second of CPU.
+TEST(FaultTest, HugeMessageOfAnyShapeStaysSmallAndTheNextKeyFollows) {
+    const std::string volume = R"("action":"com.corvane.remote.volume","context":"dial",)";
+    const struct {
+        const char* name;
+        std::string message;
+        std::vector<std::string> datagrams;  // what the message itself sends
+    } cases[] = {
+        {"a byte-order mark before a key event",
+         "\xEF\xBB\xBF" + HugeEvent(R"("action":"huge","event":"keyDown")", ""),
+         {KeyDatagram::Of("huge", "keyDown")}},
+        {"a NUL and text after a key event",
+         HugeEvent(R"("action":"huge","event":"keyDown")", "") +
+             std::string("\0trailing garbage", 17),
+         {}},
+        {"a turn of one tick",
+         HugeEvent(volume + R"("event":"dialRotate")", R"("ticks":1,)"),
+         {KeyDatagram::Of("com.corvane.remote.volume-up", "keyDown"),
+          KeyDatagram::Of("com.corvane.remote.volume-up", "keyUp")}},
+        {"an older host's push",
+         HugeEvent(volume + R"("event":"dialPress")", R"("pressed":true,)"),
+         {KeyDatagram::Of("com.corvane.remote.mute", "keyDown")}},
+    };
+    for (const auto& huge : cases) {
+        SCOPED_TRACE(huge.name);
+        PluginRig rig;
+        rig.Launch();
+        rig.SendKeys(0, 1);
+        rig.ExpectKeys(0, 1);
+        const auto before = ProcessStats::Read(rig.plugin->Pid());
+        ASSERT_TRUE(before.has_value());
+        ASSERT_TRUE(rig.host.Send(huge.message));
+        rig.SendKeys(1, 1);
+        for (const std::string& datagram : huge.datagrams) {
+            EXPECT_EQ(rig.companion->Receive(kBacklogWait), datagram);
+        }
+        rig.ExpectKeys(1, 1);
+        const auto after = ProcessStats::Read(rig.plugin->Pid());
+        ASSERT_TRUE(after.has_value());
+        const double cpuSeconds = after->cpuSeconds - before->cpuSeconds;
+        RecordProperty(std::string(huge.name) + ": peak KiB", std::to_string(after->peakRssKiB));
+        RecordProperty(std::string(huge.name) + ": CPU s", std::to_string(cpuSeconds));
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow and quarantine are memory and time of its own.
+        EXPECT_LT(after->peakRssKiB, 128 * 1024) << rig.plugin->Stderr().substr(0, 2000);
+        EXPECT_LT(cpuSeconds, 1.0);
+#endif
+        rig.HostQuits();
+    }
+}
+
+// 10,000 turns of 2^31-1 ticks in one write: the dial sends a second's presses, the key behind
+// them follows, and the log says so once, not once a turn.
+TEST(FaultTest, FloodOfDialTurnsIsCutToARate) {
+    const int turns = 10000;
+    HostEvents events("DEV1");
+    std::vector<std::string> frames(
+        turns, events.DialRotate("com.corvane.remote.volume", "dial", 2147483647));
+    frames.push_back(KeyDown(Key(1)));
+    PluginRig rig;
+    rig.Launch();
+    rig.SendKeys(0, 1);
+    rig.ExpectKeys(0, 1);
+    const auto before = ProcessStats::Read(rig.plugin->Pid());
+    ASSERT_TRUE(before.has_value());
+    const auto start = steady_clock::now();
+    rig.host.SendTogether(frames);
+    long presses = 0;
+    std::optional<std::string> datagram;
+    while ((datagram = rig.companion->Receive(kWait)) && *datagram != DatagramOf(1)) {
+        presses += *datagram == KeyDatagram::Of("com.corvane.remote.volume-up", "keyDown") ? 1 : 0;
+    }
+    const auto elapsed = steady_clock::now() - start;
+    EXPECT_EQ(datagram, DatagramOf(1));
+    const auto after = ProcessStats::Read(rig.plugin->Pid());
+    ASSERT_TRUE(after.has_value());
+    RecordProperty("Presses", std::to_string(presses));
+    RecordProperty("CpuSeconds", std::to_string(after->cpuSeconds - before->cpuSeconds));
+    // A second's presses, and those the time taken gave back.
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    EXPECT_LE(presses, 200 * (1 + seconds)) << seconds << " s";
+    EXPECT_GE(presses, 200);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(after->cpuSeconds - before->cpuSeconds, 1.0);
+#endif
+    rig.HostQuits();
+    const std::string log = rig.plugin->Stderr();
+    const std::string line = "Dial turned 2147483647 ticks at once: 50 forwarded\n";
+    const auto at = log.find(line);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "more than one line";
+}
+
 TEST(FaultTest, FloodOfKeyEventsLosesNothingAndMemoryStaysFlat) {
     const int count = 100000;
     const int warmUp = 10000;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -172,10 +173,11 @@ const DialCase kDialCases[] = {
 };
 
 // Every dial event through the dispatcher into the plugin, and what arrives at the companion.
-// A key-down after each case marks its end, so nothing of one case is taken for the next.
+// A key-down after each case marks its end, so nothing of one case is taken for the next. The
+// table turns faster than any hand (dial_rate_test has the rate): here it is lifted.
 TEST(CorvaneRemotePlugin, DialEventsBecomeKeyDatagrams) {
     DatagramReceiver companion(0);
-    CorvaneRemotePlugin plugin(companion.Port(), "127.0.0.1");
+    CorvaneRemotePlugin plugin(companion.Port(), "127.0.0.1", std::numeric_limits<int>::max());
     const std::string marker = KeyDatagram::Of("end-of-case", "keyDown");
     for (const DialCase& dial : kDialCases) {
         SCOPED_TRACE(dial.name);

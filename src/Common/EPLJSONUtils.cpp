@@ -23,14 +23,18 @@ json EPLJSONUtils::Parse(std::string_view text) {
             inString = true;
         } else if (byte == '{' || byte == '[') {
             if (++depth > corvane::kJsonDepthLimit) {
-                throw std::length_error("JSON nested deeper than " +
-                                        std::to_string(corvane::kJsonDepthLimit) + " levels");
+                throw NestingError();
             }
         } else if (byte == '}' || byte == ']') {
             --depth;
         }
     }
     return json::parse(text);
+}
+
+std::length_error EPLJSONUtils::NestingError() {
+    return std::length_error("JSON nested deeper than " + std::to_string(corvane::kJsonDepthLimit) +
+                             " levels");
 }
 
 bool EPLJSONUtils::GetObjectByName(const json& source, const std::string& name, json& result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ public:
     /// raises the library's error for text that is not JSON (parse_error, or out_of_range for
     /// a number too large), std::length_error for the nesting.
     static json Parse(std::string_view text);
+
+    /// The error for text nested deeper than corvane::kJsonDepthLimit.
+    static std::length_error NestingError();
 
     /// Copies member `name` into `result` when it is an object; otherwise leaves `result` alone.
     static bool GetObjectByName(const json& source, const std::string& name, json& result);

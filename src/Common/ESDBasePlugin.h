@@ -23,7 +23,8 @@ public:
     /// Whether the handlers look at their `payload` and `deviceInfo` arguments. A plugin that
     /// does not gets JSON null for both, and a message's objects are then checked but never
     /// built: a large payload costs no memory. The dial's turn and its older press still get
-    /// their payload, which is where they say what happened.
+    /// the members of their payload that say what happened, "ticks" and "pressed" (numbers and
+    /// booleans), in an object of their own.
     virtual bool ReadsEventObjects() const { return true; }
 
     /// A key of the plugin was pressed: its action, the key instance, the event's payload and

@@ -30,7 +30,8 @@ void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugi
     const bool readsObjects = plugin.ReadsEventObjects();
     ESDEventFields fields = ESDEventScanner::Read(message, readsObjects);
     if (!readsObjects && MeansItsPayload(fields.event)) {
-        fields = ESDEventScanner::Read(message, true);
+        // Only the members that say what happened: the rest of the payload is never built.
+        fields.payload = ESDEventScanner::ObjectMembers(fields.payloadText, {"ticks", "pressed"});
     }
     const std::string& event = fields.event;
     const std::string& action = fields.action;

@@ -1,21 +1,24 @@
 #include "Common/ESDEventScanner.h"
 
+#include <algorithm>
+
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDJSONSkimmer.h"
 #include "Common/ESDPlainJSONReader.h"
 
 // The JSON parser spends most of a key event's time building values nobody reads and copying
 // the payload. The plain reader takes the common form in one pass; on any byte outside it, it
-// gives up and the general way reads the message: the skimmer checks all of it, the parser
-// reads only the members the dispatcher reads, and text the skimmer refuses goes to the parser
-// whole, for its own error.
+// gives up and the general way reads the message: the skimmer checks all of it and the parser
+// reads only the members the dispatcher reads. Text the skimmer refuses is refused there: a
+// whole parse would build what nobody reads, and the parser takes text the skimmer does not
+// (it ends its input at a NUL).
 
 namespace {
 
 // The top-level member `key`: a text the dispatcher reads, an object it reads, or one it skips.
 // Each occurrence resets the field first, so a repeated key leaves its last value.
-bool ReadMember(ESDPlainJSONReader& reader, std::string_view key, ESDEventFields& fields,
-                bool readObjects) {
+bool ReadMember(ESDPlainJSONReader& reader, std::string_view message, std::string_view key,
+                ESDEventFields& fields, bool readObjects) {
     std::string* text = key == "event"     ? &fields.event
                         : key == "context" ? &fields.context
                         : key == "action"  ? &fields.action
@@ -38,10 +41,36 @@ bool ReadMember(ESDPlainJSONReader& reader, std::string_view key, ESDEventFields
                                          : nullptr;
     if (object != nullptr) {
         *object = nullptr;
-        return reader.Peek() == '{' ? reader.Object(readObjects ? object : nullptr, 1)
-                                    : reader.Value(nullptr, 1);
+        if (reader.Peek() != '{') {
+            if (object == &fields.payload) {
+                fields.payloadText = {};
+            }
+            return reader.Value(nullptr, 1);
+        }
+        const std::size_t start = reader.Offset();
+        const bool read = reader.Object(readObjects ? object : nullptr, 1);
+        if (object == &fields.payload) {
+            fields.payloadText = message.substr(start, reader.Offset() - start);
+        }
+        return read;
     }
     return reader.Value(nullptr, 1);
+}
+
+// A member name written with escapes (rare), decoded as the parser would. Empty, which names
+// none of ours, when it is longer than any spelling of a name of `longest` bytes (six bytes a
+// character at most), so a long name is never built, or when the parser cannot decode it (a
+// lone surrogate).
+std::string DecodedName(std::string_view key, std::size_t longest) {
+    constexpr std::size_t kLongestEscape = 6;  // \uXXXX
+    if (key.size() > kLongestEscape * longest) {
+        return "";
+    }
+    try {
+        return json::parse(std::string("\"").append(key).append("\"")).get<std::string>();
+    } catch (const json::exception&) {
+        return "";
+    }
 }
 
 // The text of each member the dispatcher reads, as written; a repeated key keeps its last.
@@ -51,14 +80,7 @@ struct MemberTexts {
     void Keep(std::string_view key, std::string_view value) {
         std::string decoded;
         if (key.find('\\') != std::string_view::npos) {
-            // Names with escapes are rare: decode them as the parser would. One it cannot
-            // decode (a lone surrogate) names none of ours.
-            try {
-                decoded =
-                    json::parse(std::string("\"").append(key).append("\"")).get<std::string>();
-            } catch (const json::exception&) {
-                return;
-            }
+            decoded = DecodedName(key, std::string_view("deviceInfo").size());
             key = decoded;
         }
         std::string_view* text = key == "event"        ? &event
@@ -86,12 +108,26 @@ std::string TextOf(std::string_view value) {
     return json::parse(value).get<std::string>();
 }
 
+bool IsObject(std::string_view value) {
+    return !value.empty() && value.front() == '{';
+}
+
 // A member the dispatcher reads as an object: null unless it is one.
 json ObjectOf(std::string_view value) {
-    if (value.empty() || value.front() != '{') {
-        return nullptr;
+    return IsObject(value) ? EPLJSONUtils::Parse(value) : json();
+}
+
+// A number, true, false or null: a value whose text is short to build, unlike a string's.
+bool IsSimple(std::string_view value) {
+    return value.front() != '"' && value.front() != '{' && value.front() != '[';
+}
+
+[[noreturn]] void Refuse(const ESDJSONSkimmer::Result& skim) {
+    if (skim.tooDeep) {
+        throw EPLJSONUtils::NestingError();
     }
-    return EPLJSONUtils::Parse(value);
+    // The parser's way of counting: the first byte is byte 1.
+    throw json::parse_error::create(101, skim.at + 1, "syntax error: not a JSON text", nullptr);
 }
 
 }  // namespace
@@ -106,10 +142,11 @@ ESDEventFields ESDEventScanner::Read(std::string_view message, bool readObjects)
 
 ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects) {
     MemberTexts texts;
-    if (!ESDJSONSkimmer::Members(message, [&texts](std::string_view key, std::string_view value) {
-            texts.Keep(key, value);
-        })) {
-        return ParseWhole(message);
+    const ESDJSONSkimmer::Result skim = ESDJSONSkimmer::Members(
+        message,
+        [&texts](std::string_view key, std::string_view value) { texts.Keep(key, value); });
+    if (!skim.wellFormed) {
+        Refuse(skim);
     }
     ESDEventFields fields;
     fields.event = TextOf(texts.event);
@@ -120,24 +157,44 @@ ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects
         fields.payload = ObjectOf(texts.payload);
         fields.deviceInfo = ObjectOf(texts.deviceInfo);
     }
+    if (IsObject(texts.payload)) {
+        fields.payloadText = texts.payload;
+    }
     return fields;
 }
 
-ESDEventFields ESDEventScanner::ParseWhole(std::string_view message) {
-    const json source = EPLJSONUtils::Parse(message);
-    ESDEventFields fields;
-    fields.event = EPLJSONUtils::GetStringByName(source, "event");
-    fields.context = EPLJSONUtils::GetStringByName(source, "context");
-    fields.action = EPLJSONUtils::GetStringByName(source, "action");
-    fields.device = EPLJSONUtils::GetStringByName(source, "device");
-    EPLJSONUtils::GetObjectByName(source, "payload", fields.payload);
-    EPLJSONUtils::GetObjectByName(source, "deviceInfo", fields.deviceInfo);
-    return fields;
+json ESDEventScanner::ObjectMembers(std::string_view object,
+                                    std::initializer_list<std::string_view> names) {
+    if (object.empty()) {
+        return nullptr;
+    }
+    std::size_t longest = 0;
+    for (const std::string_view name : names) {
+        longest = std::max(longest, name.size());
+    }
+    json members = json::object();
+    ESDJSONSkimmer::Members(object, [&](std::string_view key, std::string_view value) {
+        std::string decoded;
+        if (key.find('\\') != std::string_view::npos) {
+            decoded = DecodedName(key, longest);
+            key = decoded;
+        }
+        if (std::find(names.begin(), names.end(), key) == names.end()) {
+            return;
+        }
+        // A repeated name keeps its last value, as the parser would; one no longer taken goes.
+        if (IsSimple(value)) {
+            members[std::string(key)] = EPLJSONUtils::Parse(value);
+        } else {
+            members.erase(std::string(key));
+        }
+    });
+    return members;
 }
 
 bool ESDEventScanner::Scan(std::string_view message, ESDEventFields& fields, bool readObjects) {
     ESDPlainJSONReader reader(message);
     return reader.Members([&](std::string_view key) {
-        return ReadMember(reader, key, fields, readObjects);
+        return ReadMember(reader, message, key, fields, readObjects);
     }) && reader.AtEnd();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ struct ESDEventFields {
     std::string device;
     json payload;
     json deviceInfo;
+    /// The text of "payload" as the message writes it, when it is an object (empty otherwise),
+    /// read or not: for the few members of it an event means (ObjectMembers). It views the
+    /// message.
+    std::string_view payloadText;
 };
 
 /// Reads the fields of a host message: the plain messages hosts send with ESDPlainJSONReader in
@@ -21,11 +26,13 @@ struct ESDEventFields {
 /// fields: what the parser and the tolerant lookups would give. Only the members read must be
 /// readable by the parser: a number out of its range or a lone surrogate elsewhere is passed
 /// over. Without `readObjects` the objects read as null and are only checked, never built.
+/// Text the skimmer refuses is refused as it stands: nothing of it is built.
 class ESDEventScanner {
 public:
     /// The fields of `message`: read quickly when it has the plain form, by the general way
-    /// otherwise. Raises the parser's errors on malformed text, std::length_error for text
-    /// nested deeper than corvane::kJsonDepthLimit.
+    /// otherwise. Raises json::parse_error (at the byte where the text stops being JSON) on
+    /// malformed text, std::length_error for text nested deeper than corvane::kJsonDepthLimit,
+    /// and the parser's errors for a member read that it cannot represent.
     static ESDEventFields Read(std::string_view message, bool readObjects = true);
 
     /// Fills `fields` from `message` and returns true when the message has the plain form;
@@ -33,11 +40,14 @@ public:
     static bool Scan(std::string_view message, ESDEventFields& fields, bool readObjects = true);
 
     /// The general way: checks the message with ESDJSONSkimmer and parses only the members it
-    /// reads (EPLJSONUtils::Parse); text the skimmer refuses is parsed whole, so that the
-    /// parser's own error is raised.
+    /// reads (EPLJSONUtils::Parse); raises the errors of Read.
     static ESDEventFields Parse(std::string_view message, bool readObjects = true);
 
-private:
-    /// The whole message parsed strictly, the members looked up with the tolerant lookups.
-    static ESDEventFields ParseWhole(std::string_view message);
+    /// The members `names` of `object`, the text of an object already checked (such as a
+    /// payloadText), as an object of their own; the rest is skimmed, never built. Only a number,
+    /// true, false or null is taken: a member holding a string, an array or an object is left
+    /// out, like a missing one. Null for an empty text. Raises the parser's error for a member
+    /// taken that it cannot represent (a number out of its range).
+    static json ObjectMembers(std::string_view object,
+                              std::initializer_list<std::string_view> names);
 };

@@ -2,15 +2,30 @@
 
 #include "CorvaneConfig.h"
 
-bool ESDJSONSkimmer::Members(std::string_view text, const MemberHandler& onMember) {
+ESDJSONSkimmer::Result ESDJSONSkimmer::Members(std::string_view text,
+                                               const MemberHandler& onMember) {
     ESDJSONSkimmer skimmer(text);
-    skimmer.SkipSpace();
-    const bool object = skimmer.mAt < text.size() && text[skimmer.mAt] == '{';
-    if (!(object ? skimmer.Object(1, &onMember) : skimmer.Value(1))) {
-        return false;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        skimmer.mAt = kByteOrderMark.size();
     }
     skimmer.SkipSpace();
-    return skimmer.mAt == text.size();
+    const bool object = skimmer.mAt < text.size() && text[skimmer.mAt] == '{';
+    Result result;
+    if (object ? skimmer.Object(1, &onMember) : skimmer.Value(1)) {
+        skimmer.SkipSpace();
+        result.wellFormed = skimmer.mAt == text.size();
+    }
+    result.tooDeep = skimmer.mTooDeep;
+    result.at = skimmer.mAt;
+    return result;
+}
+
+bool ESDJSONSkimmer::Deeper(int depth) {
+    if (depth > corvane::kJsonDepthLimit) {
+        mTooDeep = true;
+    }
+    return mTooDeep;
 }
 
 void ESDJSONSkimmer::SkipSpace() {
@@ -53,7 +68,7 @@ bool ESDJSONSkimmer::Value(int depth) {
 }
 
 bool ESDJSONSkimmer::Object(int depth, const MemberHandler* onMember) {
-    if (depth > corvane::kJsonDepthLimit || !Consume('{')) {
+    if (Deeper(depth) || !Consume('{')) {
         return false;
     }
     if (Consume('}')) {
@@ -83,7 +98,7 @@ bool ESDJSONSkimmer::Object(int depth, const MemberHandler* onMember) {
 }
 
 bool ESDJSONSkimmer::Array(int depth) {
-    if (depth > corvane::kJsonDepthLimit || !Consume('[')) {
+    if (Deeper(depth) || !Consume('[')) {
         return false;
     }
     if (Consume(']')) {

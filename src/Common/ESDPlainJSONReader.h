@@ -19,6 +19,9 @@ public:
         return mAt == mText.size();
     }
 
+    /// How far reading has come: the offset of the next byte.
+    std::size_t Offset() const { return mAt; }
+
     /// The next byte after white space, or NUL at the end.
     char Peek() {
         SkipSpace();

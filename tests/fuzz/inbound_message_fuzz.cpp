@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,9 +25,12 @@
 
 namespace {
 
+// Inputs follow each other faster than any hand turns a dial: the rate of its presses is lifted,
+// so that each turn sends all it stands for.
 struct Harness {
     DatagramReceiver companion{0};
-    CorvaneRemotePlugin plugin{companion.Port()};
+    CorvaneRemotePlugin plugin{companion.Port(), corvane::kCompanionAddress,
+                               std::numeric_limits<int>::max()};
 };
 
 Harness& TheHarness() {
@@ -58,7 +62,8 @@ void CheckQuickReader(const std::string& message) {
         const ESDEventFields general = ESDEventScanner::Parse(message, readObjects);
         FuzzCheck(quick.event == general.event && quick.context == general.context &&
                       quick.action == general.action && quick.device == general.device &&
-                      quick.payload == general.payload && quick.deviceInfo == general.deviceInfo,
+                      quick.payload == general.payload && quick.deviceInfo == general.deviceInfo &&
+                      quick.payloadText == general.payloadText,
                   "the quick reader reads what the general way reads");
     }
 }
@@ -135,7 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckQuickReader(message);
 
     // An independent reading, without the nesting limit (parsing and reading do not recurse).
-    const json reading = json::parse(message, nullptr, false);
+    // The library ends its input at a NUL, where JSON has none outside a string (nor in one).
+    const json reading = message.find('\0') != std::string::npos
+                             ? json(json::value_t::discarded)
+                             : json::parse(message, nullptr, false);
     FuzzCheck(outcome != Outcome::NotJson || reading.is_discarded(),
               "the dispatcher refuses no text the library reads");
     FuzzCheck(outcome != Outcome::Handled || !reading.is_discarded() ||

@@ -11,6 +11,10 @@
 class RecordingPlugin : public ESDBasePlugin {
 public:
     std::vector<std::string> calls;
+    /// What ReadsEventObjects answers.
+    bool readsObjects = true;
+
+    bool ReadsEventObjects() const override { return readsObjects; }
 
     ESDConnectionManager* ConnectionManager() const { return mConnectionManager; }
 
