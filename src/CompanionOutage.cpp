@@ -47,6 +47,12 @@ CompanionOutage::Decision CompanionOutage::Refused() {
     return decision;
 }
 
+void CompanionOutage::Forget() {
+    const bool receiveHears = mReceiveHears;
+    *this = CompanionOutage();
+    mReceiveHears = receiveHears;
+}
+
 CompanionOutage::Decision CompanionOutage::Settle(Clock::time_point now) {
     const std::optional<Clock::time_point> end = SettleTime();
     if (!end || *end > now) {

@@ -40,6 +40,11 @@ public:
     /// The system reported that the companion refused one of the datagrams sent.
     Decision Refused();
 
+    /// Forgets every datagram and refusal so far, and the outage with them: after the system
+    /// slept, they say nothing about whether the companion listens now. What the socket can
+    /// report stays known.
+    void Forget();
+
     /// From now on the socket's receive reports no refusal: only a send finds one.
     void ReceiveStoppedHearing() { mReceiveHears = false; }
 

@@ -55,6 +55,9 @@ public:
     void TouchTapForAction(const std::string& action, const std::string& context,
                            const json& payload, const std::string& deviceID) override;
 
+    /// Refusals and silence from before the sleep say nothing about the companion now.
+    void SystemDidWakeUp() override;
+
 private:
     mutable std::mutex mVisibleContextsMutex;
     std::set<std::string> mVisibleContexts;

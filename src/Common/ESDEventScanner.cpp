@@ -12,6 +12,49 @@
 
 namespace {
 
+// The payload's member `key` when it is one of the texts the dispatcher reads in a payload.
+std::string* PayloadText(std::string_view key, ESDEventFields& fields) {
+    return key == "application" ? &fields.application : key == "url" ? &fields.url : nullptr;
+}
+
+// The payload text that the event of `fields` reads, if any.
+std::string* TextTheEventReads(ESDEventFields& fields) {
+    if (fields.event == "applicationDidLaunch" || fields.event == "applicationDidTerminate") {
+        return &fields.application;
+    }
+    return fields.event == "didReceiveDeepLink" ? &fields.url : nullptr;
+}
+
+// The payload, built or only checked, and the texts in it that the dispatcher reads either way.
+bool ReadPayload(ESDPlainJSONReader& reader, ESDEventFields& fields, bool readObjects) {
+    fields.payload = nullptr;
+    fields.application.clear();
+    fields.url.clear();
+    if (reader.Peek() != '{') {
+        return reader.Value(nullptr, 1);
+    }
+    json* payload = readObjects ? &(fields.payload = json::object()) : nullptr;
+    return reader.Members([&](std::string_view key) {
+        json* member = payload != nullptr ? &(*payload)[std::string(key)] : nullptr;
+        std::string* text = PayloadText(key, fields);
+        if (text != nullptr) {
+            text->clear();
+        }
+        if (text == nullptr || reader.Peek() != '"') {
+            return reader.Value(member, 2);
+        }
+        std::string_view value;
+        if (!reader.String(value)) {
+            return false;
+        }
+        text->assign(value);
+        if (member != nullptr) {
+            *member = *text;
+        }
+        return true;
+    });
+}
+
 // The top-level member `key`: a text the dispatcher reads, an object it reads, or one it skips.
 // Each occurrence resets the field first, so a repeated key leaves its last value.
 bool ReadMember(ESDPlainJSONReader& reader, std::string_view key, ESDEventFields& fields,
@@ -33,15 +76,30 @@ bool ReadMember(ESDPlainJSONReader& reader, std::string_view key, ESDEventFields
         }
         return reader.Value(nullptr, 1);
     }
-    json* object = key == "payload"      ? &fields.payload
-                   : key == "deviceInfo" ? &fields.deviceInfo
-                                         : nullptr;
-    if (object != nullptr) {
-        *object = nullptr;
-        return reader.Peek() == '{' ? reader.Object(readObjects ? object : nullptr, 1)
+    if (key == "payload") {
+        return ReadPayload(reader, fields, readObjects);
+    }
+    if (key == "deviceInfo") {
+        fields.deviceInfo = nullptr;
+        return reader.Peek() == '{' ? reader.Object(readObjects ? &fields.deviceInfo : nullptr, 1)
                                     : reader.Value(nullptr, 1);
     }
     return reader.Value(nullptr, 1);
+}
+
+// A member's name as the parser reads it: names with escapes are rare, and are decoded into
+// `decoded`. False for one the parser cannot decode (a lone surrogate): it names none of ours.
+bool DecodeKey(std::string_view& key, std::string& decoded) {
+    if (key.find('\\') == std::string_view::npos) {
+        return true;
+    }
+    try {
+        decoded = json::parse(std::string("\"").append(key).append("\"")).get<std::string>();
+    } catch (const json::exception&) {
+        return false;
+    }
+    key = decoded;
+    return true;
 }
 
 // The text of each member the dispatcher reads, as written; a repeated key keeps its last.
@@ -50,16 +108,8 @@ struct MemberTexts {
 
     void Keep(std::string_view key, std::string_view value) {
         std::string decoded;
-        if (key.find('\\') != std::string_view::npos) {
-            // Names with escapes are rare: decode them as the parser would. One it cannot
-            // decode (a lone surrogate) names none of ours.
-            try {
-                decoded =
-                    json::parse(std::string("\"").append(key).append("\"")).get<std::string>();
-            } catch (const json::exception&) {
-                return;
-            }
-            key = decoded;
+        if (!DecodeKey(key, decoded)) {
+            return;
         }
         std::string_view* text = key == "event"        ? &event
                                  : key == "context"    ? &context
@@ -84,6 +134,23 @@ std::string TextOf(std::string_view value) {
         return std::string(value.substr(1, value.size() - 2));  // checked UTF-8, nothing escaped
     }
     return json::parse(value).get<std::string>();
+}
+
+// The texts the dispatcher reads in the payload of `event`, from the payload as written (the
+// skimmer has checked it). Only the event that reads one decodes it: only what is read can fail.
+void ReadPayloadTexts(std::string_view payload, ESDEventFields& fields) {
+    std::string* wanted = TextTheEventReads(fields);
+    if (wanted == nullptr || payload.empty() || payload.front() != '{') {
+        return;
+    }
+    std::string_view value;
+    ESDJSONSkimmer::Members(payload, [&](std::string_view key, std::string_view member) {
+        std::string decoded;
+        if (DecodeKey(key, decoded) && PayloadText(key, fields) == wanted) {
+            value = member;  // a repeated key keeps its last
+        }
+    });
+    *wanted = TextOf(value);
 }
 
 // A member the dispatcher reads as an object: null unless it is one.
@@ -120,6 +187,7 @@ ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects
         fields.payload = ObjectOf(texts.payload);
         fields.deviceInfo = ObjectOf(texts.deviceInfo);
     }
+    ReadPayloadTexts(texts.payload, fields);
     return fields;
 }
 
@@ -137,7 +205,18 @@ ESDEventFields ESDEventScanner::ParseWhole(std::string_view message) {
 
 bool ESDEventScanner::Scan(std::string_view message, ESDEventFields& fields, bool readObjects) {
     ESDPlainJSONReader reader(message);
-    return reader.Members([&](std::string_view key) {
-        return ReadMember(reader, key, fields, readObjects);
-    }) && reader.AtEnd();
+    if (!reader.Members(
+            [&](std::string_view key) { return ReadMember(reader, key, fields, readObjects); }) ||
+        !reader.AtEnd()) {
+        return false;
+    }
+    // The event may come after its payload: only now is it known which text it reads. The
+    // general way decodes only that one, and both ways give the same fields.
+    const std::string* read = TextTheEventReads(fields);
+    for (std::string* text : {&fields.application, &fields.url}) {
+        if (text != read) {
+            text->clear();
+        }
+    }
+    return true;
 }

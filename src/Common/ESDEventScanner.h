@@ -14,6 +14,9 @@ struct ESDEventFields {
     std::string device;
     json payload;
     json deviceInfo;
+    // Texts in the payload, read whether or not the payload is built.
+    std::string application;  ///< "applicationDidLaunch", "applicationDidTerminate"
+    std::string url;          ///< "didReceiveDeepLink"
 };
 
 /// Reads the fields of a host message: the plain messages hosts send with ESDPlainJSONReader in
