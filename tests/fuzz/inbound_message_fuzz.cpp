@@ -58,7 +58,8 @@ void CheckQuickReader(const std::string& message) {
         const ESDEventFields general = ESDEventScanner::Parse(message, readObjects);
         FuzzCheck(quick.event == general.event && quick.context == general.context &&
                       quick.action == general.action && quick.device == general.device &&
-                      quick.payload == general.payload && quick.deviceInfo == general.deviceInfo,
+                      quick.payload == general.payload && quick.deviceInfo == general.deviceInfo &&
+                      quick.application == general.application && quick.url == general.url,
                   "the quick reader reads what the general way reads");
     }
 }
