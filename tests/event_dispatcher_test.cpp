@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventDispatcher.h"
 #include "support/RecordingPlugin.h"
 
@@ -173,6 +176,40 @@ TEST(ESDEventDispatcher, NewEventsGiveEachHandlerItsArguments) {
                       std::vector<std::string>{reads ? dispatch.reading : dispatch.notReading});
         }
     }
+}
+
+// The slot of a virtual function in its class's table, read from a pointer to it as the
+// Itanium C++ ABI (GCC and Clang, MinGW too) lays it out: the slot's byte offset, plus one
+// except on ARM, which marks a virtual function in the adjustment instead.
+template <typename Function>
+std::ptrdiff_t SlotOf(Function function) {
+    struct {
+        std::ptrdiff_t pointer;
+        std::ptrdiff_t adjustment;
+    } representation{};
+    static_assert(sizeof(function) == sizeof(representation), "not the Itanium layout");
+    std::memcpy(&representation, &function, sizeof(representation));
+#if defined(__arm__) || defined(__aarch64__)
+    const std::ptrdiff_t offset = representation.pointer;
+#else
+    const std::ptrdiff_t offset = representation.pointer - 1;
+#endif
+    return offset / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+// A plugin built against the seven handlers' fixed order calls them through these slots: after
+// the destructor's two (the complete and the deleting one), before anything added since.
+TEST(ESDBasePlugin, TheSevenHandlersKeepTheirSlots) {
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::KeyDownForAction), 2);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::KeyUpForAction), 3);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::WillAppearForAction), 4);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::WillDisappearForAction), 5);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::DeviceDidConnect), 6);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::DeviceDidDisconnect), 7);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::SendToPlugin), 8);
+    EXPECT_GT(SlotOf(&ESDBasePlugin::ReadsEventObjects), 8);
+    EXPECT_GT(SlotOf(&ESDBasePlugin::DialRotateForAction), 8);
+    EXPECT_GT(SlotOf(&ESDBasePlugin::DidReceiveDeepLink), 8);
 }
 
 TEST(ESDEventDispatcher, MalformedTextRaisesTheParseError) {
