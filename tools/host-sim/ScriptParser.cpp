@@ -295,7 +295,7 @@ ScriptLine ParseExpect(const std::string& rest) {
         command.text = details;
         return Command(command);
     }
-    const ScriptLine expectCommand = ParseExpectCommand(what, details);
+    ScriptLine expectCommand = ParseExpectCommand(what, details);
     if (expectCommand.status != ScriptLine::Status::Blank) {
         return expectCommand;
     }
