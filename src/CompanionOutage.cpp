@@ -47,6 +47,10 @@ CompanionOutage::Decision CompanionOutage::Refused() {
     return decision;
 }
 
+void CompanionOutage::Forget() {
+    *this = CompanionOutage();
+}
+
 CompanionOutage::Decision CompanionOutage::Settle(Clock::time_point now, bool receiveHears) {
     const std::optional<Clock::time_point> end = SettleTime(receiveHears);
     if (!end || *end > now) {

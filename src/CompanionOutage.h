@@ -42,6 +42,10 @@ public:
     /// The system reported that the companion refused one of the datagrams sent.
     Decision Refused();
 
+    /// Forgets every datagram and refusal so far, and the outage with them: after the system
+    /// slept, they say nothing about whether the companion listens now.
+    void Forget();
+
     /// Ends the outage if, by `now`, a datagram sent during it has proved delivered.
     /// `receiveHears` is false once the socket's receive reports no refusal: then only a send
     /// finds one, and a datagram's silence counts only when a later send found none.

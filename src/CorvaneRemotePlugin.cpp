@@ -271,3 +271,7 @@ void CorvaneRemotePlugin::TouchTapForAction(const std::string& action, const std
         SendKeyEvent(DialPresses::kTapAction, context, false);
     }
 }
+
+void CorvaneRemotePlugin::SystemDidWakeUp() {
+    mOutage.Forget();
+}

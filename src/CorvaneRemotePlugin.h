@@ -59,6 +59,9 @@ public:
     void TouchTapForAction(const std::string& action, const std::string& context,
                            const json& payload, const std::string& deviceID) override;
 
+    /// Refusals and silence from before the sleep say nothing about the companion now.
+    void SystemDidWakeUp() override;
+
 protected:
     /// Sends one datagram; 0 when it went out, otherwise the system's error number. The seam
     /// through which tests give sends the errors the system gives only under load.

@@ -13,7 +13,7 @@ namespace {
 using Change = CompanionOutage::Change;
 using std::chrono::milliseconds;
 
-enum class Event { Down, Up, DownNotSent, UpNotSent, Refused, Settle, ReceiveDeaf };
+enum class Event { Down, Up, DownNotSent, UpNotSent, Refused, Settle, ReceiveDeaf, Forget };
 
 /// One thing that happens to the sender at `at` ms, and what must be decided for it.
 struct Step {
@@ -50,6 +50,9 @@ CompanionOutage::Decision Apply(Sender& sender, const Step& step) {
             return outage.Settle(now, sender.receiveHears);
         case Event::ReceiveDeaf:
             sender.receiveHears = false;
+            return {};
+        case Event::Forget:
+            outage.Forget();
             return {};
     }
     return {};
@@ -199,6 +202,29 @@ TEST(CompanionOutage, DecisionsOverSequencesOfReports) {
          {{kDown, "a", 0, kSame, kNone},
           {Event::DownNotSent, "big", 0, kSame, "big"},
           {kNo, "", 1, Change::Began, "a"}}},
+        {"after a wake-up the outage is forgotten, and a refusal is none of the sleep's",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::Forget, "", 5, kSame, kNone},
+          {kNo, "", 5, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone},
+          {kDown, "b", 1000, kSame, kNone},
+          {kNo, "", 1000, Change::Began, "b"}}},
+        {"after a wake-up a key held through the sleep has its alert again",
+         {{kDown, "a", 0, kSame, kNone},
+          {kNo, "", 0, Change::Began, "a"},
+          {Event::Forget, "", 5, kSame, kNone},
+          {kUp, "a", 10, kSame, kNone},
+          {kNo, "", 10, Change::Began, "a"}}},
+        {"after a wake-up the socket is still known to be deaf",
+         {{Event::ReceiveDeaf, "", 0, kSame, kNone},
+          {Event::Forget, "", 0, kSame, kNone},
+          {kDown, "a", 10, kSame, kNone},
+          {kNo, "", 10, Change::Began, "a"},
+          {kDown, "b", 20, kSame, kNone},
+          {kSettle, "", 1000, kSame, kNone},
+          {kDown, "c", 1000, kSame, kNone},
+          {kSettle, "", 1000, Change::Ended, kNone}}},
     };
     for (const auto& sequence : cases) {
         SCOPED_TRACE(sequence.name);

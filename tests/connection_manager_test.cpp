@@ -156,6 +156,10 @@ public:
         manager.SetFeedback({{"value", 3}}, context);
         manager.SetFeedbackLayout("$X1", context);
         manager.SetTriggerDescription({{"push", "Mute"}}, context);
+        manager.GetSettings(context);
+        manager.GetGlobalSettings();
+        manager.SetGlobalSettings({{"g", "v"}});
+        manager.OpenUrl("https://example.org/?q=1");
     }
 };
 
@@ -182,6 +186,10 @@ TEST_F(ConnectionManagerTest, CommandsFromAHandlerReachTheHostAsTextFrames) {
         R"({"context":"c","event":"setFeedback","payload":{"value":3}})",
         R"({"context":"c","event":"setFeedbackLayout","payload":{"layout":"$X1"}})",
         R"({"context":"c","event":"setTriggerDescription","payload":{"push":"Mute"}})",
+        R"({"context":"c","event":"getSettings"})",
+        R"({"context":"U","event":"getGlobalSettings"})",
+        R"({"context":"U","event":"setGlobalSettings","payload":{"g":"v"}})",
+        R"({"event":"openUrl","payload":{"url":"https://example.org/?q=1"}})",
     };
     for (const std::string& text : expected) {
         EXPECT_EQ(host.NextMessage(kWait), text);

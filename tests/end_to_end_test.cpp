@@ -308,6 +308,19 @@ TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) 
     EXPECT_EQ(LogLines(kBack), 0u) << plugin->Stderr();
 }
 
+TEST_F(CompanionOutageEndToEnd, AfterAWakeUpTheCompanionIsJudgedAfresh) {
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    // What was refused before the sleep says nothing about now: the outage is found anew.
+    host.Send(HostEvents::SystemDidWakeUp());
+    Press("play");
+    EXPECT_EQ(host.NextMessage(kWait), HostLog(kGone));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    HostQuits();
+    EXPECT_EQ(LogLines(kGone), 2u) << plugin->Stderr();
+}
+
 TEST_F(CompanionOutageEndToEnd, DialEventShowsOneAlertOnTheDial) {
     // Each event sends several datagrams (a press per tick), yet shows one alert, on the dial.
     // A key's press after each event has an alert of its own, which marks the event's end (the

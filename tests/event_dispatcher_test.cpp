@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventDispatcher.h"
 #include "support/RecordingPlugin.h"
 
@@ -36,7 +39,7 @@ const DispatchCase kCases[] = {
     {"mistyped members", R"({"action":1,"context":null,"device":[],"event":"keyUp"})",
      "KeyUp|||null|"},
     {"numeric event", R"({"action":"a","event":5})", ""},
-    {"unknown event", R"({"action":"a","event":"titleParametersDidChange"})", ""},
+    {"unknown event", R"({"action":"a","event":"keyHeld"})", ""},
     {"event name differs in case", R"({"action":"a","event":"KeyDown"})", ""},
     {"array message", R"([{"event":"keyDown"}])", ""},
     {"string message", R"("keyDown")", ""},
@@ -125,6 +128,140 @@ TEST(ESDEventDispatcher, DialPayloadOfAPluginThatReadsNoObjectsHoldsOnlyTicksAnd
                      R"({"action":"a","event":"dialRotate","payload":{"ticks":1e400}})", plugin),
                  json::out_of_range);
     EXPECT_TRUE(plugin.calls.empty());
+}
+
+// The events about settings, the property inspector, the system and other applications, for a
+// plugin that reads the events' objects and one that does not: the payload reaches the first as
+// the host sent it and the second as null; the texts read from a payload reach both.
+struct ObjectCase {
+    const char* name;
+    const char* message;
+    std::string reading;     // the call on a plugin that reads objects
+    std::string notReading;  // the call on one that does not
+};
+
+// A link as the host may send it, a NUL byte included.
+constexpr char kAnyLinkCall[] = "DidReceiveDeepLink|\" ; rm -rf / \0\n../..";
+
+const ObjectCase kObjectCases[] = {
+    {"didReceiveSettings",
+     R"({"action":"a","context":"c","device":"d","event":"didReceiveSettings","payload":{"coordinates":{"column":1,"row":2},"isInMultiAction":false,"settings":{"count":3}}})",
+     R"(DidReceiveSettings|a|c|{"coordinates":{"column":1,"row":2},"isInMultiAction":false,"settings":{"count":3}}|d)",
+     "DidReceiveSettings|a|c|null|d"},
+    {"didReceiveSettings without payload", R"({"context":"c","event":"didReceiveSettings"})",
+     "DidReceiveSettings||c|null|", "DidReceiveSettings||c|null|"},
+    {"didReceiveSettings with a payload that is text",
+     R"({"action":"a","event":"didReceiveSettings","payload":"{}"})", "DidReceiveSettings|a||null|",
+     "DidReceiveSettings|a||null|"},
+    {"didReceiveSettings with escapes, read the general way",
+     R"({"action":"a","context":"c","event":"didReceiveSettings","payload":{"settings":{"name":"caf\u00e9"}}})",
+     "DidReceiveSettings|a|c|{\"settings\":{\"name\":\"caf\xc3\xa9\"}}|",
+     "DidReceiveSettings|a|c|null|"},
+    {"didReceiveGlobalSettings",
+     R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"theme":"dark"}}})",
+     R"(DidReceiveGlobalSettings|{"settings":{"theme":"dark"}})", "DidReceiveGlobalSettings|null"},
+    {"didReceiveGlobalSettings with an array payload",
+     R"({"event":"didReceiveGlobalSettings","payload":[{"settings":{}}]})",
+     "DidReceiveGlobalSettings|null", "DidReceiveGlobalSettings|null"},
+    {"titleParametersDidChange",
+     R"({"action":"a","context":"c","device":"d","event":"titleParametersDidChange","payload":{"coordinates":{"column":0,"row":0},"settings":{},"state":1,"title":"Play","titleParameters":{"fontFamily":"","fontSize":12,"fontStyle":"Bold","fontUnderline":false,"showTitle":true,"titleAlignment":"bottom","titleColor":"#ffffff"}}})",
+     R"(TitleParametersDidChange|a|c|{"coordinates":{"column":0,"row":0},"settings":{},"state":1,"title":"Play","titleParameters":{"fontFamily":"","fontSize":12,"fontStyle":"Bold","fontUnderline":false,"showTitle":true,"titleAlignment":"bottom","titleColor":"#ffffff"}}|d)",
+     "TitleParametersDidChange|a|c|null|d"},
+    {"titleParametersDidChange with members of other types",
+     R"({"action":["a"],"context":7,"event":"titleParametersDidChange","payload":{"state":"1","titleParameters":null}})",
+     R"(TitleParametersDidChange|||{"state":"1","titleParameters":null}|)",
+     "TitleParametersDidChange|||null|"},
+    {"propertyInspectorDidAppear",
+     R"({"action":"a","context":"c","device":"d","event":"propertyInspectorDidAppear"})",
+     "PropertyInspectorDidAppear|a|c|d", "PropertyInspectorDidAppear|a|c|d"},
+    {"propertyInspectorDidDisappear without members",
+     R"({"event":"propertyInspectorDidDisappear","payload":{"x":1}})",
+     "PropertyInspectorDidDisappear|||", "PropertyInspectorDidDisappear|||"},
+    {"applicationDidLaunch",
+     R"({"event":"applicationDidLaunch","payload":{"application":"com.example.music"}})",
+     "ApplicationDidLaunch|com.example.music", "ApplicationDidLaunch|com.example.music"},
+    {"applicationDidTerminate",
+     R"({"event":"applicationDidTerminate","payload":{"application":"Music Player.exe"}})",
+     "ApplicationDidTerminate|Music Player.exe", "ApplicationDidTerminate|Music Player.exe"},
+    {"applicationDidLaunch with escapes, read the general way",
+     R"({"event":"applicationDidLaunch","payload":{"appl\u0069cation":"caf\u00e9.exe"}})",
+     "ApplicationDidLaunch|caf\xc3\xa9.exe", "ApplicationDidLaunch|caf\xc3\xa9.exe"},
+    {"applicationDidLaunch with the application repeated, the last one kept",
+     R"({"payload":{"application":"a","application":"b"},"event":"applicationDidLaunch"})",
+     "ApplicationDidLaunch|b", "ApplicationDidLaunch|b"},
+    {"applicationDidLaunch with an application that is no text",
+     R"({"event":"applicationDidLaunch","payload":{"application":{"name":"x"}}})",
+     "ApplicationDidLaunch|", "ApplicationDidLaunch|"},
+    {"applicationDidLaunch with the application outside the payload",
+     R"({"application":"x","event":"applicationDidLaunch","payload":{"y":{"application":"z"}}})",
+     "ApplicationDidLaunch|", "ApplicationDidLaunch|"},
+    {"applicationDidTerminate without payload", R"({"event":"applicationDidTerminate"})",
+     "ApplicationDidTerminate|", "ApplicationDidTerminate|"},
+    {"systemDidWakeUp", R"({"event":"systemDidWakeUp"})", "SystemDidWakeUp", "SystemDidWakeUp"},
+    {"systemDidWakeUp with members it does not have",
+     R"({"action":"a","event":"systemDidWakeUp","payload":{"url":"x"}})", "SystemDidWakeUp",
+     "SystemDidWakeUp"},
+    {"didReceiveDeepLink",
+     R"({"event":"didReceiveDeepLink","payload":{"url":"corvane://remote/play?x=1&y=%20#top"}})",
+     "DidReceiveDeepLink|corvane://remote/play?x=1&y=%20#top",
+     "DidReceiveDeepLink|corvane://remote/play?x=1&y=%20#top"},
+    {"didReceiveDeepLink holding anything",
+     R"({"event":"didReceiveDeepLink","payload":{"url":"\" ; rm -rf / \u0000\n../.."}})",
+     std::string(kAnyLinkCall, sizeof(kAnyLinkCall) - 1),
+     std::string(kAnyLinkCall, sizeof(kAnyLinkCall) - 1)},
+    {"didReceiveDeepLink with a url that is no text",
+     R"({"event":"didReceiveDeepLink","payload":{"url":42}})", "DidReceiveDeepLink|",
+     "DidReceiveDeepLink|"},
+    {"didReceiveDeepLink with a payload that is no object",
+     R"({"event":"didReceiveDeepLink","payload":"corvane://x"})", "DidReceiveDeepLink|",
+     "DidReceiveDeepLink|"},
+};
+
+TEST(ESDEventDispatcher, NewEventsGiveEachHandlerItsArguments) {
+    for (const ObjectCase& dispatch : kObjectCases) {
+        for (const bool reads : {true, false}) {
+            SCOPED_TRACE(std::string(dispatch.name) + (reads ? ", objects read" : ", not read"));
+            RecordingPlugin plugin;
+            plugin.readsObjects = reads;
+            ESDEventDispatcher::Dispatch(dispatch.message, plugin);
+            EXPECT_EQ(plugin.calls,
+                      std::vector<std::string>{reads ? dispatch.reading : dispatch.notReading});
+        }
+    }
+}
+
+// The slot of a virtual function in its class's table, read from a pointer to it as the
+// Itanium C++ ABI (GCC and Clang, MinGW too) lays it out: the slot's byte offset, plus one
+// except on ARM, which marks a virtual function in the adjustment instead.
+template <typename Function>
+std::ptrdiff_t SlotOf(Function function) {
+    struct {
+        std::ptrdiff_t pointer;
+        std::ptrdiff_t adjustment;
+    } representation{};
+    static_assert(sizeof(function) == sizeof(representation), "not the Itanium layout");
+    std::memcpy(&representation, &function, sizeof(representation));
+#if defined(__arm__) || defined(__aarch64__)
+    const std::ptrdiff_t offset = representation.pointer;
+#else
+    const std::ptrdiff_t offset = representation.pointer - 1;
+#endif
+    return offset / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+// A plugin built against the seven handlers' fixed order calls them through these slots: after
+// the destructor's two (the complete and the deleting one), before anything added since.
+TEST(ESDBasePlugin, TheSevenHandlersKeepTheirSlots) {
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::KeyDownForAction), 2);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::KeyUpForAction), 3);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::WillAppearForAction), 4);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::WillDisappearForAction), 5);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::DeviceDidConnect), 6);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::DeviceDidDisconnect), 7);
+    EXPECT_EQ(SlotOf(&ESDBasePlugin::SendToPlugin), 8);
+    EXPECT_GT(SlotOf(&ESDBasePlugin::ReadsEventObjects), 8);
+    EXPECT_GT(SlotOf(&ESDBasePlugin::DialRotateForAction), 8);
+    EXPECT_GT(SlotOf(&ESDBasePlugin::DidReceiveDeepLink), 8);
 }
 
 TEST(ESDEventDispatcher, MalformedTextRaisesTheParseError) {

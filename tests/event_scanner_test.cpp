@@ -48,8 +48,18 @@ const ScanCase kCases[] = {
      Form::kPlain},
     {"empty key", R"({"":1,"event":"keyDown"})", Form::kPlain},
     {"nested 30 deep", Nested(30), Form::kPlain},
+    {"application after its event",
+     R"({"event":"applicationDidLaunch","payload":{"application":"a","application":"b"}})",
+     Form::kPlain},
+    {"deep link before its event, its url repeated as a number",
+     R"({"payload":{"url":"x","url":1},"event":"didReceiveDeepLink"})", Form::kPlain},
+    {"deep link in a key event's payload", R"({"payload":{"url":"x"},"event":"keyDown"})",
+     Form::kPlain},
 
     {"escape", R"({"action":"\u00e9","event":"keyDown"})", Form::kGeneral},
+    {"escaped application name",
+     R"({"event":"applicationDidTerminate","payload":{"\u0061pplication":"\u00e9"}})",
+     Form::kGeneral},
     {"escaped quote", R"({"action":"a\"b","event":"keyDown"})", Form::kGeneral},
     {"raw UTF-8", "{\"action\":\"caf\xc3\xa9\",\"event\":\"keyDown\"}", Form::kGeneral},
     {"fraction", R"({"payload":{"x":1.5},"event":"keyDown"})", Form::kGeneral},
@@ -126,7 +136,8 @@ std::string Shape(const json& value) {
 
 std::string Describe(const ESDEventFields& fields) {
     return fields.event + "|" + fields.context + "|" + fields.action + "|" + fields.device + "|" +
-           Shape(fields.payload) + "|" + Shape(fields.deviceInfo);
+           Shape(fields.payload) + "|" + Shape(fields.deviceInfo) + "|" + fields.application + "|" +
+           fields.url;
 }
 
 TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
@@ -234,13 +245,43 @@ TEST(ESDEventScanner, MembersReadMustBeReadable) {
         {"lone surrogate in the action", R"({"action":"\ud800","event":"keyDown"})"},
         {"lone surrogate in the event", R"({"event":"\udc00"})"},
         {"number out of range in the payload", R"({"event":"keyDown","payload":{"x":1e400}})"},
+        {"lone surrogate in a deep link",
+         R"({"event":"didReceiveDeepLink","payload":{"url":"\ud800"}})"},
     };
     for (const auto& message : cases) {
         SCOPED_TRACE(message.name);
         EXPECT_THROW(ESDEventScanner::Read(message.text), json::exception);
     }
-    // Without its objects read, the payload's number no longer matters.
+    // Without its objects read, the payload's number no longer matters; its texts still do, but
+    // only for the event that reads them.
     EXPECT_EQ(ESDEventScanner::Read(cases[2].text, false).event, "keyDown");
+    EXPECT_THROW(ESDEventScanner::Read(cases[3].text, false), json::exception);
+    const ESDEventFields key =
+        ESDEventScanner::Read(R"({"event":"keyDown","payload":{"url":"\ud800"}})", false);
+    EXPECT_EQ(key.event, "keyDown");
+    EXPECT_EQ(key.url, "");
+}
+
+TEST(ESDEventScanner, PayloadTextsAreReadForTheirEventsOnly) {
+    const struct {
+        const char* text;
+        const char* application;
+        const char* url;
+    } cases[] = {
+        {R"({"event":"applicationDidLaunch","payload":{"application":"m","url":"u"}})", "m", ""},
+        {R"({"payload":{"application":"m","url":"u"},"event":"didReceiveDeepLink"})", "", "u"},
+        {R"({"event":"keyDown","payload":{"application":"m","url":"u"}})", "", ""},
+        {R"({"event":"didReceiveDeepLink","payload":{"url":"caf\u00e9"}})", "", "caf\xc3\xa9"},
+        {R"({"event":"didReceiveDeepLink","payload":{"url":"a"},"payload":{}})", "", ""},
+    };
+    for (const auto& message : cases) {
+        for (const bool readObjects : {true, false}) {
+            SCOPED_TRACE(std::string(message.text) + (readObjects ? " with" : " without"));
+            const ESDEventFields fields = ESDEventScanner::Read(message.text, readObjects);
+            EXPECT_EQ(fields.application, message.application);
+            EXPECT_EQ(fields.url, message.url);
+        }
+    }
 }
 
 TEST(ESDEventScanner, ObjectsOnlyCheckedAreNull) {

@@ -114,6 +114,81 @@ TEST_F(HostSimRun, DemoScriptDrivesTheRealPluginAndShowsEachDatagram) {
     EXPECT_NE(output.find("datagrams at the companion: 14; all well"), std::string::npos);
 }
 
+TEST_F(HostSimRun, CounterExampleKeepsItsCountInItsSettings) {
+    ASSERT_EQ(Simulate({"--script", CORVANE_SOURCE_DIR "/examples/counter/counter.sim",
+                        CORVANE_COUNTER_EXECUTABLE}),
+              0)
+        << output;
+    for (const char* message : {
+             R"(plugin -> host       getSettings  {"context":"key-1","event":"getSettings"})",
+             R"({"context":"key-1","event":"setTitle","payload":{"target":0,"title":"41"}})",
+             R"({"context":"key-1","event":"setSettings","payload":{"count":42,"label":"Cups"}})",
+             R"({"context":"key-1","event":"setTitle","payload":{"target":0,"title":"0"}})",
+             R"({"context":"key-1","event":"setSettings","payload":{"count":1}})",
+         }) {
+        EXPECT_NE(output.find(message), std::string::npos) << message << " in\n" << output;
+    }
+    EXPECT_EQ(Count(output, "\": ok"), 5u) << output;
+    EXPECT_EQ(Count(output, "expect {\"context\":\"key-1\",\"event\":\"getSettings\"}: ok"), 1u)
+        << output;
+    EXPECT_NE(output.find("messages from the plugin: 8; all well"), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, AnExpectedCommandMustArriveByteForByte) {
+    const std::string script = Write("counter.sim",
+                                     "appear com.corvane.counter.count k1\n"
+                                     "expect getSettings k2\n"
+                                     "appear com.corvane.counter.count k3\n"
+                                     "expect getGlobalSettings\n");
+    EXPECT_EQ(Simulate({"--timeout", "500", "--script", script, CORVANE_COUNTER_EXECUTABLE}), 1)
+        << output;
+    EXPECT_NE(output.find(R"(line 2: expect {"context":"k2","event":"getSettings"} failed: no )"
+                          "such message within 500 ms"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("line 4: expect {\"context\":\""), std::string::npos) << output;
+    EXPECT_NE(output.find("\"event\":\"getGlobalSettings\"} failed"), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, TheRemoteTakesEveryNewEventAndKeepsForwarding) {
+    const std::string script = Write("events.sim",
+                                     "appear com.corvane.remote.play k1\n"
+                                     "settings com.corvane.remote.play k1 {\"a\":1}\n"
+                                     "global-settings {\"b\":2}\n"
+                                     "title-changed com.corvane.remote.play k1 Play now\n"
+                                     "inspector-appear com.corvane.remote.play k1\n"
+                                     "inspector-disappear com.corvane.remote.play k1\n"
+                                     "app-launch com.example.music\n"
+                                     "app-terminate Music Player.exe\n"
+                                     "wake\n"
+                                     "deep-link corvane://remote?x=1\n"
+                                     "down com.corvane.remote.play k1\n"
+                                     "expect datagram com.corvane.remote.play keyDown\n");
+    EXPECT_EQ(Simulate({"--check", script}), 0) << output;
+    EXPECT_NE(output.find("12 commands, every line well formed"), std::string::npos) << output;
+
+    ASSERT_EQ(Simulate({"--companion", "--script", script}), 0) << output;
+    for (const char* event :
+         {"didReceiveSettings", "didReceiveGlobalSettings", "titleParametersDidChange",
+          "propertyInspectorDidAppear", "propertyInspectorDidDisappear", "applicationDidLaunch",
+          "applicationDidTerminate", "systemDidWakeUp", "didReceiveDeepLink"}) {
+        EXPECT_NE(output.find(std::string("host -> plugin       ") + event + "  {"),
+                  std::string::npos)
+            << event << " in\n"
+            << output;
+    }
+    EXPECT_NE(output.find("expect datagram com.corvane.remote.play keyDown: ok"), std::string::npos)
+        << output;
+
+    ASSERT_EQ(Simulate({"--wake", "--deep-link", "corvane://remote/a b"}), 0) << output;
+    EXPECT_NE(output.find(R"(systemDidWakeUp  {"event":"systemDidWakeUp"})"), std::string::npos)
+        << output;
+    EXPECT_NE(
+        output.find(R"({"event":"didReceiveDeepLink","payload":{"url":"corvane://remote/a b"}})"),
+        std::string::npos)
+        << output;
+}
+
 TEST_F(HostSimRun, DialOptionsCheckEachDatagram) {
     ASSERT_EQ(Simulate({"--companion", "--turn", "-2", "--push", "--tap"}), 0) << output;
     EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.volume-down keyDown: ok"), 2u)

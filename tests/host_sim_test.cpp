@@ -93,6 +93,46 @@ TEST(ScriptParser, ReadsEveryDialCommand) {
     }
 }
 
+TEST(ScriptParser, ReadsTheSettingsInspectorAndSystemLines) {
+    const struct {
+        const char* line;
+        Kind kind;
+        const char* action;
+        const char* context;
+        const char* text;
+        const char* command;
+    } cases[] = {
+        {R"(settings a k1 { "count" : 2 })", Kind::Settings, "a", "k1", R"({"count":2})", ""},
+        {R"(global-settings {"b":[1],"a":null})", Kind::GlobalSettings, "", "",
+         R"({"a":null,"b":[1]})", ""},
+        {"title-changed a k1 Two  words ", Kind::TitleChanged, "a", "k1", "Two  words ", ""},
+        {"title-changed a k1", Kind::TitleChanged, "a", "k1", "", ""},
+        {"inspector-appear a k1", Kind::InspectorAppear, "a", "k1", "", ""},
+        {"inspector-disappear a k1", Kind::InspectorDisappear, "a", "k1", "", ""},
+        {"app-launch com.example.music", Kind::AppLaunch, "", "", "com.example.music", ""},
+        {"app-terminate Music Player.exe", Kind::AppTerminate, "", "", "Music Player.exe", ""},
+        {"wake", Kind::Wake, "", "", "", ""},
+        {"deep-link corvane://remote/play?x=1 #top\r", Kind::DeepLink, "", "",
+         "corvane://remote/play?x=1 #top", ""},
+        {"expect getSettings k1", Kind::ExpectCommand, "", "k1", "", "getSettings"},
+        {"expect getGlobalSettings", Kind::ExpectCommand, "", "", "", "getGlobalSettings"},
+        {R"(expect setGlobalSettings {"b":1, "a":2})", Kind::ExpectCommand, "", "",
+         R"({"a":2,"b":1})", "setGlobalSettings"},
+        {"expect openUrl https://example.org/a b", Kind::ExpectCommand, "", "",
+         "https://example.org/a b", "openUrl"},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.line);
+        const ScriptLine line = ScriptParser::Parse(expected.line);
+        ASSERT_EQ(line.status, Status::Command) << line.error;
+        EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(line.command.action, expected.action);
+        EXPECT_EQ(line.command.context, expected.context);
+        EXPECT_EQ(line.command.text, expected.text);
+        EXPECT_EQ(line.command.command, expected.command);
+    }
+}
+
 TEST(ScriptParser, BlankLinesAndCommentsSayNothing) {
     for (const char* text : {"", "   ", "\t\r", "# a comment", "   #press a b"}) {
         SCOPED_TRACE(text);
@@ -137,6 +177,27 @@ TEST(ScriptParser, MalformedLinesSayWhy) {
         {"push a", "expected: push ACTION CONTEXT"},
         {"tap a d e", "expected: tap ACTION CONTEXT"},
         {"dial-appear a", "expected: dial-appear ACTION CONTEXT"},
+        {"settings a k1", "expected: settings ACTION CONTEXT JSON-OBJECT"},
+        {"settings a k1 [1]", "the settings are not a JSON object"},
+        {"settings a k1 {", "the settings are not JSON"},
+        {"settings a\xff k1 {}", "not valid UTF-8"},
+        {"global-settings", "expected: global-settings JSON-OBJECT"},
+        {"global-settings 3", "the settings are not a JSON object"},
+        {"title-changed a", "expected: title-changed ACTION CONTEXT [TITLE]"},
+        {"title-changed a k1 bad\xff", "not valid UTF-8"},
+        {"inspector-appear a", "expected: inspector-appear ACTION CONTEXT"},
+        {"inspector-disappear a b c", "expected: inspector-disappear ACTION CONTEXT"},
+        {"app-launch", "expected: app-launch APPLICATION"},
+        {"app-terminate bad\xff", "not valid UTF-8"},
+        {"wake up", "expected: wake"},
+        {"deep-link   ", "expected: deep-link URL"},
+        {"expect getSettings", "expected: expect getSettings CONTEXT"},
+        {"expect getSettings a b", "expected: expect getSettings CONTEXT"},
+        {"expect getGlobalSettings x", "expected: expect getGlobalSettings"},
+        {"expect setGlobalSettings", "expected: expect setGlobalSettings JSON"},
+        {"expect setGlobalSettings {x}", "the payload is not JSON"},
+        {"expect openUrl", "expected: expect openUrl URL"},
+        {"expect getsettings k1", "expected: expect datagram"},
     };
     for (const auto& malformed : cases) {
         SCOPED_TRACE(malformed.line);
@@ -237,6 +298,34 @@ TEST(HostEvents, DeviceAndPluginEvents) {
     EXPECT_EQ(events.DeviceDidDisconnect("D2"), R"({"device":"D2","event":"deviceDidDisconnect"})");
     EXPECT_EQ(events.SendToPlugin("a", "c", R"({"x":1})"),
               R"({"action":"a","context":"c","event":"sendToPlugin","payload":{"x":1}})");
+}
+
+TEST(HostEvents, SettingsInspectorAndSystemEvents) {
+    HostEvents events("DECK");
+    EXPECT_EQ(events.KeyEvent("willAppear", "a", "k0"),
+              R"({"action":"a","context":"k0","device":"DECK","event":"willAppear","payload":)"
+              R"({"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+              R"("state":0}})");
+    EXPECT_EQ(events.DidReceiveSettings("a", "k1", R"({"count":3})"),
+              R"({"action":"a","context":"k1","device":"DECK","event":"didReceiveSettings",)"
+              R"("payload":{"coordinates":{"column":1,"row":0},"isInMultiAction":false,)"
+              R"("settings":{"count":3}}})");
+    EXPECT_EQ(HostEvents::DidReceiveGlobalSettings(R"({"theme":"dark"})"),
+              R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"theme":"dark"}}})");
+    EXPECT_EQ(events.TitleParametersDidChange("a", "k0", "Play"),
+              R"({"action":"a","context":"k0","device":"DECK","event":"titleParametersDidChange",)"
+              R"("payload":{"coordinates":{"column":0,"row":0},"settings":{},"state":0,)"
+              R"("title":"Play","titleParameters":{"fontFamily":"","fontSize":12,)"
+              R"("fontStyle":"Regular","fontUnderline":false,"showTitle":true,)"
+              R"("titleAlignment":"bottom","titleColor":"#ffffff"}}})");
+    EXPECT_EQ(
+        events.PropertyInspectorEvent("propertyInspectorDidAppear", "a", "k1"),
+        R"({"action":"a","context":"k1","device":"DECK","event":"propertyInspectorDidAppear"})");
+    EXPECT_EQ(HostEvents::ApplicationEvent("applicationDidTerminate", "Music.exe"),
+              R"({"event":"applicationDidTerminate","payload":{"application":"Music.exe"}})");
+    EXPECT_EQ(HostEvents::SystemDidWakeUp(), R"({"event":"systemDidWakeUp"})");
+    EXPECT_EQ(HostEvents::DidReceiveDeepLink("corvane://x?\"y\""),
+              R"({"event":"didReceiveDeepLink","payload":{"url":"corvane://x?\"y\""}})");
 }
 
 TEST(HostEvents, RegistrationMustNameTheEventAndTheUUID) {
@@ -365,6 +454,17 @@ TEST(SimOptions, ReadsTheDialOptionsInOrder) {
     EXPECT_EQ(options.pressActions, (std::vector<std::string>{"a"}));
 }
 
+TEST(SimOptions, ReadsTheSystemOptionsInOrder) {
+    SimOptions options;
+    ASSERT_EQ(SimOptions::Parse(
+                  {"--deep-link", "corvane://a b", "--wake", "--press", "a", "--deep-link", "x"},
+                  options),
+              "");
+    EXPECT_EQ(options.hostSteps,
+              (std::vector<std::string>{"deep-link corvane://a b", "wake", "deep-link x"}));
+    EXPECT_EQ(options.pressActions, (std::vector<std::string>{"a"}));
+}
+
 TEST(SimOptions, RejectsWhatCannotWork) {
     const struct {
         std::vector<std::string> arguments;
@@ -385,6 +485,11 @@ TEST(SimOptions, RejectsWhatCannotWork) {
         {{"--turn", "up"}, "--turn needs a whole number of ticks"},
         {{"--turn", "2147483648"}, "--turn needs a whole number of ticks"},
         {{"--script", "s", "--tap"}, "cannot be combined"},
+        {{"--deep-link"}, "--deep-link needs a URL on one line"},
+        {{"--deep-link", ""}, "--deep-link needs a URL on one line"},
+        {{"--deep-link", "a\nclose"}, "--deep-link needs a URL on one line"},
+        {{"--script", "s", "--wake"}, "--script and --wake or --deep-link cannot be combined"},
+        {{"--wake", "--check", "s"}, "cannot be combined with --script, --press"},
         {{"--verbose"}, "unknown option --verbose"},
         {{"a", "b"}, "only one plugin executable"},
     };

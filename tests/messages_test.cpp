@@ -86,6 +86,26 @@ const CommandCase kCommands[] = {
                                                    "dial");
      },
      R"({"context":"dial","event":"setTriggerDescription","payload":{"push":"Mute","rotate":"Volume"}})"},
+    {"GetSettings", [] { return ESDMessages::GetSettings("ctx"); },
+     R"({"context":"ctx","event":"getSettings"})"},
+    {"GetSettings with empty context", [] { return ESDMessages::GetSettings(""); },
+     R"({"context":"","event":"getSettings"})"},
+    {"GetGlobalSettings", [] { return ESDMessages::GetGlobalSettings("6A2C9F3B-UUID"); },
+     R"({"context":"6A2C9F3B-UUID","event":"getGlobalSettings"})"},
+    {"SetGlobalSettings",
+     [] {
+         return ESDMessages::SetGlobalSettings({{"theme", "dark"}, {"count", 2}}, "UUID");
+     },
+     R"({"context":"UUID","event":"setGlobalSettings","payload":{"count":2,"theme":"dark"}})"},
+    {"SetGlobalSettings with null", [] { return ESDMessages::SetGlobalSettings(nullptr, "UUID"); },
+     R"({"context":"UUID","event":"setGlobalSettings","payload":null})"},
+    {"OpenUrl", [] { return ESDMessages::OpenUrl("https://example.org/a?b=1&c=\"d\""); },
+     R"({"event":"openUrl","payload":{"url":"https://example.org/a?b=1&c=\"d\""}})"},
+    {"OpenUrl with UTF-8 and a control character",
+     [] { return ESDMessages::OpenUrl("https://example.org/caf\xc3\xa9\t"); },
+     "{\"event\":\"openUrl\",\"payload\":{\"url\":\"https://example.org/caf\xc3\xa9\\t\"}}"},
+    {"OpenUrl empty", [] { return ESDMessages::OpenUrl(""); },
+     R"({"event":"openUrl","payload":{"url":""}})"},
 };
 
 TEST(ESDMessages, CommandTexts) {
@@ -114,6 +134,12 @@ TEST(ESDMessages, InvalidUtf8RaisesTheTypeError) {
         },
         [&] { return ESDMessages::SetFeedbackLayout(bad, "dial"); },
         [&] { return ESDMessages::SetTriggerDescription(nullptr, bad); },
+        [&] { return ESDMessages::GetSettings(bad); },
+        [&] { return ESDMessages::GetGlobalSettings(bad); },
+        [&] {
+            return ESDMessages::SetGlobalSettings({{bad, 1}}, "UUID");
+        },
+        [&] { return ESDMessages::OpenUrl(bad); },
     };
     int index = 0;
     for (const auto& build : builds) {

@@ -297,3 +297,19 @@ void ESDConnectionManager::SetTriggerDescription(const nlohmann::json& payload,
                                                  const std::string& context) {
     SendText(ESDMessages::SetTriggerDescription(payload, context));
 }
+
+void ESDConnectionManager::GetSettings(const std::string& context) {
+    SendText(ESDMessages::GetSettings(context));
+}
+
+void ESDConnectionManager::GetGlobalSettings() {
+    SendText(ESDMessages::GetGlobalSettings(mPluginUUID));
+}
+
+void ESDConnectionManager::SetGlobalSettings(const nlohmann::json& settings) {
+    SendText(ESDMessages::SetGlobalSettings(settings, mPluginUUID));
+}
+
+void ESDConnectionManager::OpenUrl(const std::string& url) {
+    SendText(ESDMessages::OpenUrl(url));
+}

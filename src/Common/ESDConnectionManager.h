@@ -89,6 +89,18 @@ public:
     /// Sets what turning, pushing and touching the dial `context` are said to do.
     void SetTriggerDescription(const nlohmann::json& payload, const std::string& context);
 
+    /// Asks for the settings of the key `context`; they come in DidReceiveSettingsForAction.
+    void GetSettings(const std::string& context);
+
+    /// Asks for the plugin's global settings; they come in DidReceiveGlobalSettings.
+    void GetGlobalSettings();
+
+    /// Stores `settings` as the plugin's global settings, shared by all its keys.
+    void SetGlobalSettings(const nlohmann::json& settings);
+
+    /// Has the host open `url` in the user's browser.
+    void OpenUrl(const std::string& url);
+
 private:
     int mPort;
     std::string mPluginUUID;

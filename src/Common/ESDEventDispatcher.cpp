@@ -63,5 +63,23 @@ void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugi
         DispatchDialPress(action, context, payload, deviceID, plugin);
     } else if (event == "touchTap") {
         plugin.TouchTapForAction(action, context, payload, deviceID);
+    } else if (event == "didReceiveSettings") {
+        plugin.DidReceiveSettingsForAction(action, context, payload, deviceID);
+    } else if (event == "didReceiveGlobalSettings") {
+        plugin.DidReceiveGlobalSettings(payload);
+    } else if (event == "titleParametersDidChange") {
+        plugin.TitleParametersDidChangeForAction(action, context, payload, deviceID);
+    } else if (event == "propertyInspectorDidAppear") {
+        plugin.PropertyInspectorDidAppearForAction(action, context, deviceID);
+    } else if (event == "propertyInspectorDidDisappear") {
+        plugin.PropertyInspectorDidDisappearForAction(action, context, deviceID);
+    } else if (event == "applicationDidLaunch") {
+        plugin.ApplicationDidLaunch(fields.application);
+    } else if (event == "applicationDidTerminate") {
+        plugin.ApplicationDidTerminate(fields.application);
+    } else if (event == "systemDidWakeUp") {
+        plugin.SystemDidWakeUp();
+    } else if (event == "didReceiveDeepLink") {
+        plugin.DidReceiveDeepLink(fields.url);
     }
 }

@@ -15,6 +15,49 @@
 
 namespace {
 
+// The payload's member `key` when it is one of the texts the dispatcher reads in a payload.
+std::string* PayloadText(std::string_view key, ESDEventFields& fields) {
+    return key == "application" ? &fields.application : key == "url" ? &fields.url : nullptr;
+}
+
+// The payload text that the event of `fields` reads, if any.
+std::string* TextTheEventReads(ESDEventFields& fields) {
+    if (fields.event == "applicationDidLaunch" || fields.event == "applicationDidTerminate") {
+        return &fields.application;
+    }
+    return fields.event == "didReceiveDeepLink" ? &fields.url : nullptr;
+}
+
+// The payload, built or only checked, and the texts in it that the dispatcher reads either way.
+bool ReadPayload(ESDPlainJSONReader& reader, ESDEventFields& fields, bool readObjects) {
+    fields.payload = nullptr;
+    fields.application.clear();
+    fields.url.clear();
+    if (reader.Peek() != '{') {
+        return reader.Value(nullptr, 1);
+    }
+    json* payload = readObjects ? &(fields.payload = json::object()) : nullptr;
+    return reader.Members([&](std::string_view key) {
+        json* member = payload != nullptr ? &(*payload)[std::string(key)] : nullptr;
+        std::string* text = PayloadText(key, fields);
+        if (text != nullptr) {
+            text->clear();
+        }
+        if (text == nullptr || reader.Peek() != '"') {
+            return reader.Value(member, 2);
+        }
+        std::string_view value;
+        if (!reader.String(value)) {
+            return false;
+        }
+        text->assign(value);
+        if (member != nullptr) {
+            *member = *text;
+        }
+        return true;
+    });
+}
+
 // The top-level member `key`: a text the dispatcher reads, an object it reads, or one it skips.
 // Each occurrence resets the field first, so a repeated key leaves its last value.
 bool ReadMember(ESDPlainJSONReader& reader, std::string_view message, std::string_view key,
@@ -36,23 +79,18 @@ bool ReadMember(ESDPlainJSONReader& reader, std::string_view message, std::strin
         }
         return reader.Value(nullptr, 1);
     }
-    json* object = key == "payload"      ? &fields.payload
-                   : key == "deviceInfo" ? &fields.deviceInfo
-                                         : nullptr;
-    if (object != nullptr) {
-        *object = nullptr;
-        if (reader.Peek() != '{') {
-            if (object == &fields.payload) {
-                fields.payloadText = {};
-            }
-            return reader.Value(nullptr, 1);
-        }
+    if (key == "payload") {
+        const bool object = reader.Peek() == '{';
         const std::size_t start = reader.Offset();
-        const bool read = reader.Object(readObjects ? object : nullptr, 1);
-        if (object == &fields.payload) {
-            fields.payloadText = message.substr(start, reader.Offset() - start);
-        }
+        const bool read = ReadPayload(reader, fields, readObjects);
+        fields.payloadText =
+            object ? message.substr(start, reader.Offset() - start) : std::string_view();
         return read;
+    }
+    if (key == "deviceInfo") {
+        fields.deviceInfo = nullptr;
+        return reader.Peek() == '{' ? reader.Object(readObjects ? &fields.deviceInfo : nullptr, 1)
+                                    : reader.Value(nullptr, 1);
     }
     return reader.Value(nullptr, 1);
 }
@@ -73,16 +111,25 @@ std::string DecodedName(std::string_view key, std::size_t longest) {
     }
 }
 
+// The longest name the readers look for, in a message or in its payload.
+constexpr std::size_t kLongestName = std::string_view("application").size();
+
+// A member's name as the parser reads it; one written with escapes is decoded into `decoded`.
+std::string_view NameOf(std::string_view key, std::string& decoded) {
+    if (key.find('\\') == std::string_view::npos) {
+        return key;
+    }
+    decoded = DecodedName(key, kLongestName);
+    return decoded;
+}
+
 // The text of each member the dispatcher reads, as written; a repeated key keeps its last.
 struct MemberTexts {
     std::string_view event, context, action, device, payload, deviceInfo;
 
     void Keep(std::string_view key, std::string_view value) {
         std::string decoded;
-        if (key.find('\\') != std::string_view::npos) {
-            decoded = DecodedName(key, std::string_view("deviceInfo").size());
-            key = decoded;
-        }
+        key = NameOf(key, decoded);
         std::string_view* text = key == "event"        ? &event
                                  : key == "context"    ? &context
                                  : key == "action"     ? &action
@@ -110,6 +157,23 @@ std::string TextOf(std::string_view value) {
 
 bool IsObject(std::string_view value) {
     return !value.empty() && value.front() == '{';
+}
+
+// The texts the dispatcher reads in the payload of `event`, from the payload as written (the
+// skimmer has checked it). Only the event that reads one decodes it: only what is read can fail.
+void ReadPayloadTexts(std::string_view payload, ESDEventFields& fields) {
+    std::string* wanted = TextTheEventReads(fields);
+    if (wanted == nullptr || !IsObject(payload)) {
+        return;
+    }
+    std::string_view value;
+    ESDJSONSkimmer::Members(payload, [&](std::string_view key, std::string_view member) {
+        std::string decoded;
+        if (PayloadText(NameOf(key, decoded), fields) == wanted) {
+            value = member;  // a repeated key keeps its last
+        }
+    });
+    *wanted = TextOf(value);
 }
 
 // A member the dispatcher reads as an object: null unless it is one.
@@ -160,6 +224,7 @@ ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects
     if (IsObject(texts.payload)) {
         fields.payloadText = texts.payload;
     }
+    ReadPayloadTexts(texts.payload, fields);
     return fields;
 }
 
@@ -194,7 +259,19 @@ json ESDEventScanner::ObjectMembers(std::string_view object,
 
 bool ESDEventScanner::Scan(std::string_view message, ESDEventFields& fields, bool readObjects) {
     ESDPlainJSONReader reader(message);
-    return reader.Members([&](std::string_view key) {
-        return ReadMember(reader, message, key, fields, readObjects);
-    }) && reader.AtEnd();
+    if (!reader.Members([&](std::string_view key) {
+            return ReadMember(reader, message, key, fields, readObjects);
+        }) ||
+        !reader.AtEnd()) {
+        return false;
+    }
+    // The event may come after its payload: only now is it known which text it reads. The
+    // general way decodes only that one, and both ways give the same fields.
+    const std::string* read = TextTheEventReads(fields);
+    for (std::string* text : {&fields.application, &fields.url}) {
+        if (text != read) {
+            text->clear();
+        }
+    }
+    return true;
 }

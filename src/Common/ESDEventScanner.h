@@ -19,6 +19,9 @@ struct ESDEventFields {
     /// read or not: for the few members of it an event means (ObjectMembers). It views the
     /// message.
     std::string_view payloadText;
+    // Texts in the payload, read whether or not the payload is built.
+    std::string application;  ///< "applicationDidLaunch", "applicationDidTerminate"
+    std::string url;          ///< "didReceiveDeepLink"
 };
 
 /// Reads the fields of a host message: the plain messages hosts send with ESDPlainJSONReader in

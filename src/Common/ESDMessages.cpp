@@ -92,3 +92,19 @@ std::string ESDMessages::SetFeedbackLayout(const std::string& layout, const std:
 std::string ESDMessages::SetTriggerDescription(const json& payload, const std::string& context) {
     return KeyCommand("setTriggerDescription", context, payload);
 }
+
+std::string ESDMessages::GetSettings(const std::string& context) {
+    return KeyCommand("getSettings", context);
+}
+
+std::string ESDMessages::GetGlobalSettings(const std::string& pluginUUID) {
+    return KeyCommand("getGlobalSettings", pluginUUID);
+}
+
+std::string ESDMessages::SetGlobalSettings(const json& settings, const std::string& pluginUUID) {
+    return KeyCommand("setGlobalSettings", pluginUUID, settings);
+}
+
+std::string ESDMessages::OpenUrl(const std::string& url) {
+    return json{{"event", "openUrl"}, {"payload", {{"url", url}}}}.dump();
+}

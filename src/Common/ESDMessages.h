@@ -55,4 +55,18 @@ public:
     /// "setTriggerDescription" of the dial `context`: `payload` (what turning, pushing and
     /// touching it do) is passed through.
     static std::string SetTriggerDescription(const json& payload, const std::string& context);
+
+    /// "getSettings" of the key `context`; the host answers with "didReceiveSettings".
+    static std::string GetSettings(const std::string& context);
+
+    /// "getGlobalSettings", with the plugin UUID as context; the host answers with
+    /// "didReceiveGlobalSettings".
+    static std::string GetGlobalSettings(const std::string& pluginUUID);
+
+    /// "setGlobalSettings", with the plugin UUID as context; `settings` is passed through as
+    /// the payload.
+    static std::string SetGlobalSettings(const json& settings, const std::string& pluginUUID);
+
+    /// "openUrl": the host opens `url` in the user's browser.
+    static std::string OpenUrl(const std::string& url);
 };

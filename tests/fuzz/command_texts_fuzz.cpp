@@ -8,7 +8,7 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 
-// The texts of the nine commands to the host, built from any texts, numbers and JSON values
+// The texts of the commands to the host, built from any texts, numbers and JSON values
 // (the input split at NUL bytes). A text is either refused with the JSON library's type error,
 // when a string is not UTF-8, or it is compact JSON that reads back as the command it names.
 
@@ -105,5 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCommand(
         "logMessage", {text}, [&] { return ESDMessages::LogMessage(text); },
         text.empty() ? json() : json{{"event", "logMessage"}, {"payload", {{"message", text}}}});
+    CheckCommand("getSettings", {context}, [&] { return ESDMessages::GetSettings(context); },
+                 {{"event", "getSettings"}, {"context", context}});
+    CheckCommand("getGlobalSettings", {text}, [&] { return ESDMessages::GetGlobalSettings(text); },
+                 {{"event", "getGlobalSettings"}, {"context", text}});
+    CheckCommand("setGlobalSettings", {text, payload.is_string() ? payload.get<std::string>() : ""},
+                 [&] { return ESDMessages::SetGlobalSettings(payload, text); },
+                 {{"event", "setGlobalSettings"}, {"context", text}, {"payload", payload}});
+    CheckCommand("openUrl", {other}, [&] { return ESDMessages::OpenUrl(other); },
+                 {{"event", "openUrl"}, {"payload", {{"url", other}}}});
     return 0;
 }

@@ -63,7 +63,8 @@ void CheckQuickReader(const std::string& message) {
         FuzzCheck(quick.event == general.event && quick.context == general.context &&
                       quick.action == general.action && quick.device == general.device &&
                       quick.payload == general.payload && quick.deviceInfo == general.deviceInfo &&
-                      quick.payloadText == general.payloadText,
+                      quick.payloadText == general.payloadText &&
+                      quick.application == general.application && quick.url == general.url,
                   "the quick reader reads what the general way reads");
     }
 }

@@ -60,6 +60,37 @@ public:
                            const json& payload, const std::string& deviceID) override {
         Record("TouchTap", action, context, payload, deviceID);
     }
+    void DidReceiveSettingsForAction(const std::string& action, const std::string& context,
+                                     const json& payload, const std::string& deviceID) override {
+        Record("DidReceiveSettings", action, context, payload, deviceID);
+    }
+    void DidReceiveGlobalSettings(const json& payload) override {
+        calls.push_back("DidReceiveGlobalSettings|" + payload.dump());
+    }
+    void TitleParametersDidChangeForAction(const std::string& action, const std::string& context,
+                                           const json& payload,
+                                           const std::string& deviceID) override {
+        Record("TitleParametersDidChange", action, context, payload, deviceID);
+    }
+    void PropertyInspectorDidAppearForAction(const std::string& action, const std::string& context,
+                                             const std::string& deviceID) override {
+        calls.push_back("PropertyInspectorDidAppear|" + action + "|" + context + "|" + deviceID);
+    }
+    void PropertyInspectorDidDisappearForAction(const std::string& action,
+                                                const std::string& context,
+                                                const std::string& deviceID) override {
+        calls.push_back("PropertyInspectorDidDisappear|" + action + "|" + context + "|" + deviceID);
+    }
+    void ApplicationDidLaunch(const std::string& application) override {
+        calls.push_back("ApplicationDidLaunch|" + application);
+    }
+    void ApplicationDidTerminate(const std::string& application) override {
+        calls.push_back("ApplicationDidTerminate|" + application);
+    }
+    void SystemDidWakeUp() override { calls.push_back("SystemDidWakeUp"); }
+    void DidReceiveDeepLink(const std::string& url) override {
+        calls.push_back("DidReceiveDeepLink|" + url);
+    }
 
 private:
     void Record(const std::string& handler, const std::string& action, const std::string& context,

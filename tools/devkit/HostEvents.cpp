@@ -66,6 +66,53 @@ std::string HostEvents::SendToPlugin(const std::string& action, const std::strin
         .dump();
 }
 
+std::string HostEvents::DidReceiveSettings(const std::string& action, const std::string& context,
+                                           const std::string& settings) {
+    const json payload = {{"coordinates", Coordinates(context)},
+                          {"isInMultiAction", false},
+                          {"settings", json::parse(settings)}};
+    return Event("didReceiveSettings", action, context, payload);
+}
+
+std::string HostEvents::DidReceiveGlobalSettings(const std::string& settings) {
+    return json{{"event", "didReceiveGlobalSettings"},
+                {"payload", {{"settings", json::parse(settings)}}}}
+        .dump();
+}
+
+std::string HostEvents::TitleParametersDidChange(const std::string& action,
+                                                 const std::string& context,
+                                                 const std::string& title) {
+    const json parameters = {{"fontFamily", ""},       {"fontSize", 12},
+                             {"fontStyle", "Regular"}, {"fontUnderline", false},
+                             {"showTitle", true},      {"titleAlignment", "bottom"},
+                             {"titleColor", "#ffffff"}};
+    const json payload = {{"coordinates", Coordinates(context)},
+                          {"settings", json::object()},
+                          {"state", 0},
+                          {"title", title},
+                          {"titleParameters", parameters}};
+    return Event("titleParametersDidChange", action, context, payload);
+}
+
+std::string HostEvents::PropertyInspectorEvent(const std::string& event, const std::string& action,
+                                               const std::string& context) const {
+    return json{{"action", action}, {"context", context}, {"device", mDeviceID}, {"event", event}}
+        .dump();
+}
+
+std::string HostEvents::ApplicationEvent(const std::string& event, const std::string& application) {
+    return json{{"event", event}, {"payload", {{"application", application}}}}.dump();
+}
+
+std::string HostEvents::SystemDidWakeUp() {
+    return json{{"event", "systemDidWakeUp"}}.dump();
+}
+
+std::string HostEvents::DidReceiveDeepLink(const std::string& url) {
+    return json{{"event", "didReceiveDeepLink"}, {"payload", {{"url", url}}}}.dump();
+}
+
 std::string HostEvents::EventName(const std::string& frame) {
     return EPLJSONUtils::GetStringByName(json::parse(frame, nullptr, false), "event");
 }

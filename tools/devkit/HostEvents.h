@@ -51,6 +51,31 @@ public:
     std::string SendToPlugin(const std::string& action, const std::string& context,
                              const std::string& payload) const;
 
+    /// "didReceiveSettings" of one key with `settings` (JSON text) in its payload, as a host
+    /// answers "getSettings" or tells of a change in the property inspector.
+    std::string DidReceiveSettings(const std::string& action, const std::string& context,
+                                   const std::string& settings);
+
+    /// "didReceiveGlobalSettings" with `settings` (JSON text).
+    static std::string DidReceiveGlobalSettings(const std::string& settings);
+
+    /// "titleParametersDidChange" of one key now titled `title`, in the host's usual look.
+    std::string TitleParametersDidChange(const std::string& action, const std::string& context,
+                                         const std::string& title);
+
+    /// "propertyInspectorDidAppear" or "propertyInspectorDidDisappear" of one key.
+    std::string PropertyInspectorEvent(const std::string& event, const std::string& action,
+                                       const std::string& context) const;
+
+    /// "applicationDidLaunch" or "applicationDidTerminate" of `application`.
+    static std::string ApplicationEvent(const std::string& event, const std::string& application);
+
+    /// "systemDidWakeUp".
+    static std::string SystemDidWakeUp();
+
+    /// "didReceiveDeepLink" of `url`.
+    static std::string DidReceiveDeepLink(const std::string& url);
+
     /// The "event" member of a frame, or the empty string when it has none.
     static std::string EventName(const std::string& frame);
 

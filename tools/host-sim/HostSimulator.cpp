@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "Common/ESDMessages.h"
 #include "Common/FileContent.h"
 #include "CorvaneConfig.h"
 #include "KeyDatagram.h"
@@ -320,6 +321,34 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
             return Send(mEvents.DialEvent("dialUp", command.action, command.context), line);
         case Kind::Tap:
             return Send(mEvents.TouchTap(command.action, command.context), line);
+        case Kind::Settings:
+            return Send(mEvents.DidReceiveSettings(command.action, command.context, command.text),
+                        line);
+        case Kind::GlobalSettings:
+            return Send(HostEvents::DidReceiveGlobalSettings(command.text), line);
+        case Kind::TitleChanged:
+            return Send(
+                mEvents.TitleParametersDidChange(command.action, command.context, command.text),
+                line);
+        case Kind::InspectorAppear:
+            return Send(mEvents.PropertyInspectorEvent("propertyInspectorDidAppear", command.action,
+                                                       command.context),
+                        line);
+        case Kind::InspectorDisappear:
+            return Send(mEvents.PropertyInspectorEvent("propertyInspectorDidDisappear",
+                                                       command.action, command.context),
+                        line);
+        case Kind::AppLaunch:
+            return Send(HostEvents::ApplicationEvent("applicationDidLaunch", command.text), line);
+        case Kind::AppTerminate:
+            return Send(HostEvents::ApplicationEvent("applicationDidTerminate", command.text),
+                        line);
+        case Kind::Wake:
+            return Send(HostEvents::SystemDidWakeUp(), line);
+        case Kind::DeepLink:
+            return Send(HostEvents::DidReceiveDeepLink(command.text), line);
+        case Kind::ExpectCommand:
+            return ExpectCommand(command, line);
     }
 }
 
@@ -358,8 +387,33 @@ void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
 }
 
 void HostSimulator::ExpectMessage(const ScriptCommand& command, int line) {
-    const std::string what =
-        "line " + std::to_string(line) + ": expect message \"" + command.text + "\"";
+    AwaitMessage(
+        "line " + std::to_string(line) + ": expect message \"" + command.text + "\"",
+        [&command](const std::string& message) {
+            return message.find(command.text) != std::string::npos;
+        },
+        line);
+}
+
+void HostSimulator::ExpectCommand(const ScriptCommand& command, int line) {
+    // The plugin's own builders: what the host is to receive, byte for byte.
+    std::string expected;
+    if (command.command == "getSettings") {
+        expected = ESDMessages::GetSettings(command.context);
+    } else if (command.command == "getGlobalSettings") {
+        expected = ESDMessages::GetGlobalSettings(mPluginUUID);
+    } else if (command.command == "setGlobalSettings") {
+        expected = ESDMessages::SetGlobalSettings(json::parse(command.text), mPluginUUID);
+    } else {
+        expected = ESDMessages::OpenUrl(command.text);
+    }
+    AwaitMessage(
+        "line " + std::to_string(line) + ": expect " + expected,
+        [&expected](const std::string& message) { return message == expected; }, line);
+}
+
+void HostSimulator::AwaitMessage(const std::string& what,
+                                 const std::function<bool(const std::string&)>& matches, int line) {
     const auto deadline = std::chrono::steady_clock::now() + mOptions.timeout;
     for (;;) {
         const auto message =
@@ -370,7 +424,7 @@ void HostSimulator::ExpectMessage(const ScriptCommand& command, int line) {
             }
             return;
         }
-        if (message->find(command.text) != std::string::npos) {
+        if (matches(*message)) {
             mTranscript.Print(Transcript::kScript, what + ": ok");
             return;
         }

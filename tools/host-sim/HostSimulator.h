@@ -78,6 +78,10 @@ private:
     void Send(const std::string& frame, int line);
     void ExpectDatagram(const ScriptCommand& command, int line);
     void ExpectMessage(const ScriptCommand& command, int line);
+    void ExpectCommand(const ScriptCommand& command, int line);
+    /// Takes the plugin's messages in order until one `matches`; reports `what` either way.
+    void AwaitMessage(const std::string& what,
+                      const std::function<bool(const std::string&)>& matches, int line);
     void Problem(const char* who, const std::string& text);
     void EndPlugin(bool registered);
     void Summarize();

@@ -40,6 +40,22 @@ const WordCommand kWordCommands[] = {
     {"dial-up", Kind::DialUp, 2, "dial-up ACTION CONTEXT"},
     {"push", Kind::Push, 2, "push ACTION CONTEXT"},
     {"tap", Kind::Tap, 2, "tap ACTION CONTEXT"},
+    {"inspector-appear", Kind::InspectorAppear, 2, "inspector-appear ACTION CONTEXT"},
+    {"inspector-disappear", Kind::InspectorDisappear, 2, "inspector-disappear ACTION CONTEXT"},
+    {"wake", Kind::Wake, 0, "wake"},
+};
+
+/// Commands whose text is the rest of the line, as it stands: it may hold blanks.
+struct TextCommand {
+    const char* name;
+    Kind kind;
+    const char* usage;
+};
+
+const TextCommand kTextCommands[] = {
+    {"app-launch", Kind::AppLaunch, "app-launch APPLICATION"},
+    {"app-terminate", Kind::AppTerminate, "app-terminate APPLICATION"},
+    {"deep-link", Kind::DeepLink, "deep-link URL"},
 };
 
 /// The first word of `text` and the rest after the blanks that follow it.
@@ -112,24 +128,78 @@ ScriptLine ParseWords(const WordCommand& shape, const std::string& rest) {
     return Command(command);
 }
 
-ScriptLine ParseSend(const std::string& rest) {
+/// `text` as compact JSON in `json`, or why it is not JSON (an object when `object`).
+std::string CompactJson(const std::string& text, bool object, std::string& json) {
+    try {
+        const nlohmann::json value = nlohmann::json::parse(text);
+        if (object && !value.is_object()) {
+            return "the settings are not a JSON object";
+        }
+        json = value.dump();
+        return "";
+    } catch (const nlohmann::json::exception& error) {
+        return std::string(object ? "the settings are" : "the payload is") +
+               " not JSON: " + error.what();
+    }
+}
+
+/// `send ACTION CONTEXT JSON` and `settings ACTION CONTEXT JSON` (an object).
+ScriptLine ParseKeyJson(const std::string& rest, Kind kind) {
+    const bool settings = kind == Kind::Settings;
     const auto [action, afterAction] = SplitWord(rest);
     const auto [context, payload] = SplitWord(afterAction);
     if (payload.empty()) {
-        return Malformed("expected: send ACTION CONTEXT JSON");
+        return Malformed(settings ? "expected: settings ACTION CONTEXT JSON-OBJECT"
+                                  : "expected: send ACTION CONTEXT JSON");
     }
     if (!AllUtf8({action, context})) {
         return Malformed("the words are not valid UTF-8");
     }
     ScriptCommand command;
-    command.kind = Kind::Send;
+    command.kind = kind;
     command.action = action;
     command.context = context;
-    try {
-        command.text = nlohmann::json::parse(payload).dump();
-    } catch (const nlohmann::json::exception& error) {
-        return Malformed(std::string("the payload is not JSON: ") + error.what());
+    const std::string error = CompactJson(payload, settings, command.text);
+    return error.empty() ? Command(command) : Malformed(error);
+}
+
+ScriptLine ParseGlobalSettings(const std::string& rest) {
+    if (rest.empty()) {
+        return Malformed("expected: global-settings JSON-OBJECT");
     }
+    ScriptCommand command;
+    command.kind = Kind::GlobalSettings;
+    const std::string error = CompactJson(rest, true, command.text);
+    return error.empty() ? Command(command) : Malformed(error);
+}
+
+ScriptLine ParseText(const TextCommand& shape, const std::string& rest) {
+    if (rest.empty()) {
+        return Malformed(std::string("expected: ") + shape.usage);
+    }
+    if (!IsUtf8(rest)) {
+        return Malformed("the text is not valid UTF-8");
+    }
+    ScriptCommand command;
+    command.kind = shape.kind;
+    command.text = rest;
+    return Command(command);
+}
+
+ScriptLine ParseTitleChanged(const std::string& rest) {
+    const auto [action, afterAction] = SplitWord(rest);
+    const auto [context, title] = SplitWord(afterAction);
+    if (context.empty()) {
+        return Malformed("expected: title-changed ACTION CONTEXT [TITLE]");
+    }
+    if (!AllUtf8({action, context, title})) {
+        return Malformed("the words are not valid UTF-8");
+    }
+    ScriptCommand command;
+    command.kind = Kind::TitleChanged;
+    command.action = action;
+    command.context = context;
+    command.text = title;
     return Command(command);
 }
 
@@ -184,6 +254,39 @@ ScriptLine ParseClose(const std::string& reason) {
     return Command(command);
 }
 
+/// `expect getSettings CONTEXT`, `expect getGlobalSettings`, `expect setGlobalSettings JSON`,
+/// `expect openUrl URL`; Blank for a line that names none of them.
+ScriptLine ParseExpectCommand(const std::string& name, const std::string& details) {
+    ScriptCommand command;
+    command.kind = Kind::ExpectCommand;
+    command.command = name;
+    const std::vector<std::string> words = Words(details);
+    if (name == "getSettings") {
+        if (words.size() != 1 || !IsUtf8(words[0])) {
+            return Malformed("expected: expect getSettings CONTEXT");
+        }
+        command.context = words[0];
+    } else if (name == "getGlobalSettings") {
+        if (!words.empty()) {
+            return Malformed("expected: expect getGlobalSettings");
+        }
+    } else if (name == "setGlobalSettings") {
+        const std::string error = details.empty() ? "expected: expect setGlobalSettings JSON"
+                                                  : CompactJson(details, false, command.text);
+        if (!error.empty()) {
+            return Malformed(error);
+        }
+    } else if (name == "openUrl") {
+        if (details.empty() || !IsUtf8(details)) {
+            return Malformed("expected: expect openUrl URL (valid UTF-8)");
+        }
+        command.text = details;
+    } else {
+        return {};
+    }
+    return Command(command);
+}
+
 ScriptLine ParseExpect(const std::string& rest) {
     const auto [what, details] = SplitWord(rest);
     ScriptCommand command;
@@ -192,9 +295,15 @@ ScriptLine ParseExpect(const std::string& rest) {
         command.text = details;
         return Command(command);
     }
+    ScriptLine expectCommand = ParseExpectCommand(what, details);
+    if (expectCommand.status != ScriptLine::Status::Blank) {
+        return expectCommand;
+    }
     const std::vector<std::string> words = Words(details);
     if (what != "datagram" || words.size() != 2 || (words[1] != "keyDown" && words[1] != "keyUp")) {
-        return Malformed("expected: expect datagram ACTION keyDown|keyUp, or expect message TEXT");
+        return Malformed(
+            "expected: expect datagram ACTION keyDown|keyUp, expect message TEXT, or expect "
+            "getSettings CONTEXT|getGlobalSettings|setGlobalSettings JSON|openUrl URL");
     }
     if (!IsUtf8(words[0])) {
         return Malformed("the action is not valid UTF-8");
@@ -231,8 +340,19 @@ ScriptLine ScriptParser::Parse(const std::string& line) {
             return ParseWords(shape, rest);
         }
     }
-    if (name == "send") {
-        return ParseSend(rest);
+    for (const TextCommand& shape : kTextCommands) {
+        if (name == shape.name) {
+            return ParseText(shape, rest);
+        }
+    }
+    if (name == "send" || name == "settings") {
+        return ParseKeyJson(rest, name == "send" ? Kind::Send : Kind::Settings);
+    }
+    if (name == "global-settings") {
+        return ParseGlobalSettings(rest);
+    }
+    if (name == "title-changed") {
+        return ParseTitleChanged(rest);
     }
     if (name == "turn") {
         return ParseTurn(rest);

@@ -29,6 +29,16 @@ struct ScriptCommand {
         DialUp,
         Push,
         Tap,
+        Settings,
+        GlobalSettings,
+        TitleChanged,
+        InspectorAppear,
+        InspectorDisappear,
+        AppLaunch,
+        AppTerminate,
+        Wake,
+        DeepLink,
+        ExpectCommand,
     };
 
     Kind kind = Kind::Raw;
@@ -36,7 +46,11 @@ struct ScriptCommand {
     std::string context;   ///< key commands, send
     std::string device;    ///< connect, disconnect
     std::string text;      ///< send: the JSON payload; raw: the frame; close: the reason;
-                           ///< expect message: the text looked for; expect datagram: the kind
+                           ///< expect message: the text looked for; expect datagram: the kind;
+                           ///< settings, global settings: the JSON settings; title changed: the
+                           ///< title; app launch, app terminate: the application; deep link: the
+                           ///< URL; expect command: its JSON settings or URL
+    std::string command;   ///< expect command: the command's event name
     int milliseconds = 0;  ///< wait
     int ticks = 0;         ///< turn: positive clockwise
 };

@@ -32,6 +32,15 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
             options.companion = true;
         } else if (argument == "--push" || argument == "--tap") {
             options.dialSteps.push_back(argument.substr(2));
+        } else if (argument == "--wake") {
+            options.hostSteps.push_back("wake");
+        } else if (argument == "--deep-link") {
+            // The link becomes one script line: a line break would make it two.
+            if (!hasValue || arguments[i + 1].empty() ||
+                arguments[i + 1].find_first_of("\r\n") != std::string::npos) {
+                return "--deep-link needs a URL on one line";
+            }
+            options.hostSteps.push_back("deep-link " + arguments[++i]);
         } else if (argument == "--turn") {
             if (!hasValue || !ScriptParser::Ticks(arguments[i + 1])) {
                 return "--turn needs a whole number of ticks (negative: counter-clockwise)";
@@ -72,11 +81,14 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
     if (!options.scriptPath.empty() && !options.dialSteps.empty()) {
         return "--script and --turn, --push or --tap cannot be combined";
     }
+    if (!options.scriptPath.empty() && !options.hostSteps.empty()) {
+        return "--script and --wake or --deep-link cannot be combined";
+    }
     if (!options.checkPath.empty() &&
         (!options.scriptPath.empty() || !options.pressActions.empty() ||
-         !options.dialSteps.empty())) {
+         !options.dialSteps.empty() || !options.hostSteps.empty())) {
         return "--check names the script itself: it cannot be combined with --script, --press, "
-               "--turn, --push or --tap";
+               "--turn, --push, --tap, --wake or --deep-link";
     }
     return "";
 }
@@ -95,15 +107,18 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
   --push            show the volume dial and push it
   --tap             show the volume dial and tap its display (all three repeatable, after
                     the --press keys, in their order)
+  --wake            tell the plugin the system woke up (systemDidWakeUp)
+  --deep-link URL   hand the plugin a link in the host's URL scheme (didReceiveDeepLink);
+                    both repeatable, after the keys and the dial, in their order
   --companion       also listen on UDP 127.0.0.1:32132 and print the datagrams that arrive
   --language LANG   the language in the info record (default: en)
   --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
   --help            this text
 
-Without --script, --press, --turn, --push or --tap the script is read from standard input,
-and each line runs as soon as it is read: type the lines, and end the input with Ctrl+D. A
-script file (and the options' script) is read whole before the plugin starts, and every
-malformed line is reported then.
+Without --script, --press, --turn, --push, --tap, --wake or --deep-link the script is read
+from standard input, and each line runs as soon as it is read: type the lines, and end the
+input with Ctrl+D. A script file (and the options' script) is read whole before the plugin
+starts, and every malformed line is reported then.
 
 Script lines (one command a line, # starts a comment):
   appear ACTION CONTEXT      willAppear         disappear ACTION CONTEXT   willDisappear
@@ -122,9 +137,24 @@ Dial lines (events of a dial, controller "Encoder"; TICKS negative: counter-cloc
   dial-down ACTION CONTEXT   dialDown           dial-up ACTION CONTEXT     dialUp
   tap ACTION CONTEXT         touchTap
 
-Each `expect` takes what arrives in order: `expect message` goes through the plugin's messages
-from the oldest not taken yet, and a message it passes over is not seen by a later `expect
-message`; `expect datagram` takes the next datagram.
+Settings, property inspector, system (JSON-OBJECT: settings as a host stores them):
+  settings ACTION CONTEXT JSON-OBJECT      didReceiveSettings of the key
+  global-settings JSON-OBJECT              didReceiveGlobalSettings
+  title-changed ACTION CONTEXT [TITLE]     titleParametersDidChange
+  inspector-appear ACTION CONTEXT          propertyInspectorDidAppear
+  inspector-disappear ACTION CONTEXT       propertyInspectorDidDisappear
+  app-launch APPLICATION                   applicationDidLaunch
+  app-terminate APPLICATION                applicationDidTerminate
+  wake                                     systemDidWakeUp
+  deep-link URL                            didReceiveDeepLink
+  expect getSettings CONTEXT               the plugin sends exactly that command; likewise
+  expect getGlobalSettings                 (with the plugin's UUID as context)
+  expect setGlobalSettings JSON
+  expect openUrl URL
+
+Each `expect` takes what arrives in order: `expect message` and the expected commands go
+through the plugin's messages from the oldest not taken yet, and a message one passes over is
+not seen by a later one; `expect datagram` takes the next datagram.
 
 Exit status: 0 when the plugin registered, every line ran and every expectation held, and the
 plugin exited with status 0 (or by the SIGTERM a script sent); 1 otherwise; 2 for bad usage or

@@ -13,6 +13,8 @@ public:
     std::vector<std::string> pressActions;    ///< --press ACTION, in order
     std::vector<std::string> dialSteps;       ///< --turn TICKS, --push, --tap, in order:
                                               ///< "turn TICKS", "push", "tap"
+    std::vector<std::string> hostSteps;       ///< --wake, --deep-link URL, in order: their
+                                              ///< script lines
     bool companion = false;                   ///< --companion: watch 127.0.0.1:32132
     std::string language = "en";              ///< --language
     std::chrono::milliseconds timeout{5000};  ///< --timeout MS: every bounded wait

@@ -104,7 +104,8 @@ int main(int argc, char* argv[]) {
             return kUsageError;
         }
         script.emplace(file);
-    } else if (!options.pressActions.empty() || !options.dialSteps.empty()) {
+    } else if (!options.pressActions.empty() || !options.dialSteps.empty() ||
+               !options.hostSteps.empty()) {
         std::string lines;
         if (!options.pressActions.empty()) {
             for (const std::string& line :
@@ -117,6 +118,9 @@ int main(int argc, char* argv[]) {
                  ScriptParser::DialScript(options.dialSteps, options.companion)) {
                 lines += line + "\n";
             }
+        }
+        for (const std::string& line : options.hostSteps) {
+            lines += line + "\n";
         }
         std::istringstream pressed(lines);
         script.emplace(pressed);

@@ -1,0 +1,59 @@
+#include "Common/PluginProcess.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Common/ESDConnectionManager.h"
+#include "Common/ESDLocalizer.h"
+#include "Common/LaunchArguments.h"
+#include "Common/Logger.h"
+#include "CorvaneConfig.h"
+#include "platform/ProcessPlatform.h"
+
+namespace {
+
+int RunPlugin(int argc, const char* argv[], const std::function<ESDBasePlugin*()>& createPlugin) {
+    const std::vector<std::string> texts = ProcessPlatform::Arguments(argc, argv);
+    std::vector<const char*> pointers;
+    pointers.reserve(texts.size());
+    for (const std::string& text : texts) {
+        pointers.push_back(text.c_str());
+    }
+    LaunchArguments arguments;
+    const std::string rejection =
+        LaunchArguments::Parse(static_cast<int>(pointers.size()), pointers.data(), arguments);
+    if (!rejection.empty()) {
+        Logger::Log("%s", rejection.c_str());
+        return 1;
+    }
+    // Created once and never destroyed: they live as long as the process, and stay reachable
+    // from here so that leak checkers do not count them as lost.
+    static ESDBasePlugin* plugin = nullptr;
+    static ESDConnectionManager* connectionManager = nullptr;
+    plugin = createPlugin();
+    const std::string language = LaunchArguments::LanguageFromInfo(arguments.info);
+    ESDLocalizer::Initialize(language);
+    connectionManager = new ESDConnectionManager(arguments.port, arguments.pluginUUID,
+                                                 arguments.registerEvent, arguments.info, plugin);
+    connectionManager->Run();
+    return 0;
+}
+
+}  // namespace
+
+int PluginProcess::Main(int argc, const char* argv[],
+                        const std::function<ESDBasePlugin*()>& createPlugin) {
+    // First of all: a request to end that comes before the event loop watches for it must wait
+    // for the loop, not kill the process.
+    ProcessPlatform::HoldTerminationSignals();
+    ProcessPlatform::Prepare();
+    int status = 1;
+    try {
+        status = RunPlugin(argc, argv, createPlugin);
+    } catch (const std::exception& exception) {
+        Logger::Log("Start-up failed: %s\n", exception.what());
+    }
+    Logger::Instance().Flush(std::chrono::milliseconds(corvane::kLogFlushMilliseconds));
+    return status;
+}
