@@ -265,11 +265,24 @@ function(corvane_add_plugin_folder target)
 
     # The manifest names the executable of each platform: the name of the target, with ".exe"
     # on Windows.
-    set(executable "${folder}/${target}${CMAKE_EXECUTABLE_SUFFIX}")
-    add_custom_command(OUTPUT "${executable}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${executable}"
-        DEPENDS ${target}
-        COMMENT "Copying ${target} into the plugin folder")
+    set(name "${target}${CMAKE_EXECUTABLE_SUFFIX}")
+    set(executable "${folder}/${name}")
+    if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY AND NOT APPLE)
+        # What ships is stripped; its debug information stays beside the folder, for reading
+        # crash reports, where scripts/package.sh finds it.
+        set(debugFile "${PROJECT_BINARY_DIR}/${name}.debug")
+        add_custom_command(OUTPUT "${executable}" "${debugFile}"
+            COMMAND "${CMAKE_COMMAND}" "-DOBJCOPY=${CMAKE_OBJCOPY}"
+                    "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DSTRIPPED=${executable}"
+                    "-DDEBUG_FILE=${debugFile}" -P "${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake"
+            DEPENDS ${target} "${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake"
+            COMMENT "Copying ${target} stripped into the plugin folder, its debug information beside")
+    else()
+        add_custom_command(OUTPUT "${executable}"
+            COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${executable}"
+            DEPENDS ${target}
+            COMMENT "Copying ${target} into the plugin folder")
+    endif()
     add_custom_target(plugin_folder ALL DEPENDS "${executable}")
     install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
     set(CORVANE_PLUGIN_FOLDER "${folder}" PARENT_SCOPE)

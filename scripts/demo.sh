@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/demo.sh
+
+Installs what is missing (as root), builds the plugin and the host simulator (build/default),
+and shows key presses and a dial travelling from a simulated host through the plugin to the
+companion's UDP port 127.0.0.1:32132. Takes no arguments." "$@"
 
 # The build packages only: without the test tools the tests are left out of the build.
 ensure_packages $CORVANE_BUILD_PACKAGES
