@@ -1,5 +1,7 @@
 # Assembles the plugin folder a host installs: manifest.json and one <language>.json per language,
-# generated from plugin/actions.json, the icons from plugin/images, and the executable.
+# generated from plugin/actions.json, the images made from plugin/images, and the executable.
+
+include("${CMAKE_CURRENT_LIST_DIR}/PluginImages.cmake")
 
 set(CORVANE_PLUGIN_SOURCE "${PROJECT_SOURCE_DIR}/plugin")
 set(CORVANE_ACTION_PREFIX "com.corvane.remote.")
@@ -150,6 +152,7 @@ function(_corvane_write_manifest folder executable)
         _corvane_actions_text(actionName Actions ${index} Name en)
         _corvane_actions_text(tooltip Actions ${index} Tooltip en)
         set(icon "\"images/actions/${name}\"")
+        set(key "\"images/keys/${name}\"")
         if(index GREATER 0)
             string(APPEND CORVANE_MANIFEST_ACTIONS ",\n")
         endif()
@@ -171,7 +174,7 @@ function(_corvane_write_manifest folder executable)
         string(APPEND CORVANE_MANIFEST_ACTIONS
             "            \"Icon\": ${icon},\n"
             "            \"Name\": ${actionName},\n"
-            "            \"States\": [{\"Image\": ${icon}}],\n"
+            "            \"States\": [{\"Image\": ${key}}],\n"
             "            \"Tooltip\": ${tooltip},\n"
             "            \"UUID\": \"${CORVANE_ACTION_PREFIX}${name}\"\n"
             "        }")
@@ -254,14 +257,7 @@ function(corvane_add_plugin_folder target)
     foreach(language IN LISTS CORVANE_LANGUAGES)
         _corvane_write_language("${folder}" "${language}")
     endforeach()
-    foreach(image plugin category)
-        configure_file("${CORVANE_PLUGIN_SOURCE}/images/${image}.svg"
-                       "${folder}/images/${image}.svg" COPYONLY)
-    endforeach()
-    foreach(name IN LISTS CORVANE_ACTION_NAMES)
-        configure_file("${CORVANE_PLUGIN_SOURCE}/images/actions/${name}.svg"
-                       "${folder}/images/actions/${name}.svg" COPYONLY)
-    endforeach()
+    corvane_plugin_images("${folder}" "${CORVANE_ACTION_NAMES}")
 
     # The manifest names the executable of each platform: the name of the target, with ".exe"
     # on Windows.

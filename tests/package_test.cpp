@@ -18,27 +18,13 @@
 
 #include "ChildProcess.h"
 #include "Common/FileContent.h"
+#include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-/// `text` with every run of white space as one space: CMake wraps its messages wherever the
-/// paths in them put the line ends.
-std::string Unwrapped(const std::string& text) {
-    std::string result;
-    for (const char character : text) {
-        const bool space = std::isspace(static_cast<unsigned char>(character)) != 0;
-        if (!space) {
-            result.push_back(character);
-        } else if (result.empty() || result.back() != ' ') {
-            result.push_back(' ');
-        }
-    }
-    return result;
-}
 
 const fs::path kLinuxBuild = CORVANE_BINARY_DIR;
 const std::string kPlugin = "com.corvane.remote.sdPlugin";
