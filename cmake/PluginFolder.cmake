@@ -16,11 +16,20 @@ function(_corvane_json_string out text)
     set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# One member of the action list, or a configure error naming the member that is missing.
+# One member of the action list, or a configure error naming the member that is missing, and
+# the action it belongs to by its identifier.
 function(_corvane_actions_get out)
     string(JSON value ERROR_VARIABLE error GET "${CORVANE_ACTIONS_JSON}" ${ARGN})
     if(error)
         string(REPLACE ";" "/" where "${ARGN}")
+        if(where MATCHES "^Actions/([0-9]+)/(.+)$")
+            set(member "${CMAKE_MATCH_2}")
+            string(JSON uuid ERROR_VARIABLE noUuid GET "${CORVANE_ACTIONS_JSON}" Actions
+                   ${CMAKE_MATCH_1} UUID)
+            if(NOT noUuid)
+                set(where "${member} of the action ${uuid}")
+            endif()
+        endif()
         message(FATAL_ERROR "plugin/actions.json: cannot read ${where}: ${error}")
     endif()
     set(${out} "${value}" PARENT_SCOPE)

@@ -152,17 +152,40 @@ TEST(PluginFolder, ThePictureOfTheImagesInDocsIsTheBuildsOwn) {
         << CORVANE_BINARY_DIR "/plugin-images.png to docs/";
 }
 
-/// Runs the image checks of the build on `file` (cmake -P); the configure error, empty when
-/// the image passes.
-std::string ImageCheck(const char* check, const fs::path& file, unsigned size) {
-    ChildProcess run(
-        CORVANE_CMAKE_COMMAND,
-        {"-DPROJECT_SOURCE_DIR=" + file.parent_path().string(), "-DCHECK=" + std::string(check),
-         "-DFILE=" + file.string(), "-DSIZE=" + std::to_string(size), "-P",
-         CORVANE_SOURCE_DIR "/tests/support/check_image.cmake"});
+/// Runs one of the build's checks of the plugin folder's sources (cmake -P) with `definitions`;
+/// the configure error, unwrapped, empty when the check passes.
+std::string SourceCheck(const std::vector<std::string>& definitions) {
+    std::vector<std::string> arguments = definitions;
+    arguments.insert(arguments.end(),
+                     {"-P", CORVANE_SOURCE_DIR "/tests/support/check_plugin_source.cmake"});
+    ChildProcess run(CORVANE_CMAKE_COMMAND, arguments);
     const auto status = run.WaitForExit(std::chrono::seconds(60));
     EXPECT_TRUE(status) << "cmake did not end";
     return status == 0 ? "" : Unwrapped(run.Stderr());
+}
+
+/// The image checks of the build on `file`.
+std::string ImageCheck(const char* check, const fs::path& file, unsigned size) {
+    return SourceCheck({"-DPROJECT_SOURCE_DIR=" + file.parent_path().string(),
+                        "-DCHECK=" + std::string(check), "-DFILE=" + file.string(),
+                        "-DSIZE=" + std::to_string(size)});
+}
+
+TEST(PluginFolder, AMissingTextNamesItsAction) {
+    json list = json::parse(ReadBytes(CORVANE_SOURCE_DIR "/plugin/actions.json"));
+    const TemporaryFolder folder;
+    const fs::path file = fs::u8path(folder.Path()) / "actions.json";
+    const auto check = [&] {
+        std::ofstream(file) << list.dump(4);
+        return SourceCheck({"-DPROJECT_SOURCE_DIR=" CORVANE_SOURCE_DIR, "-DCHECK=actions",
+                            "-DFILE=" + file.string(), "-DOUTPUT=" + folder.Path()});
+    };
+    ASSERT_EQ(check(), "") << "the list as it is passes";
+    list["Actions"][1]["Name"].erase("de");
+    EXPECT_NE(check().find("plugin/actions.json: cannot read Name/de of the action "
+                           "com.corvane.remote.previous"),
+              std::string::npos)
+        << check();
 }
 
 TEST(PluginFolder, ImagesOfAnotherSizeOrFormatStopTheConfiguration) {
