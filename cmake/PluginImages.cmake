@@ -62,8 +62,13 @@ function(_corvane_check_png file size)
     endif()
 endfunction()
 
-# Draws the SVG `source` as the PNG `png`, `size` pixels square, and checks the result.
+# Draws the SVG `source` as the PNG `png`, `size` pixels square, and checks the result. A PNG
+# newer than its source stays: configuring again draws only what changed.
 function(_corvane_rasterize source png size)
+    if(EXISTS "${png}" AND NOT "${source}" IS_NEWER_THAN "${png}")
+        _corvane_check_png("${png}" ${size})
+        return()
+    endif()
     get_filename_component(folder "${png}" DIRECTORY)
     file(MAKE_DIRECTORY "${folder}")
     execute_process(COMMAND "${CORVANE_RSVG_CONVERT}" --width ${size} --height ${size}
@@ -73,6 +78,15 @@ function(_corvane_rasterize source png size)
         _corvane_image_error("${source}" "rsvg-convert failed: ${error}")
     endif()
     _corvane_check_png("${png}" ${size})
+endfunction()
+
+# Draws the SVG `source` as the PNG `image` of the plugin folder `folder` (a path below it),
+# `size` pixels square. The drawings are kept in the build folder, where they outlive the plugin
+# folder's images, which are made anew each time.
+function(_corvane_place_png source folder image size)
+    set(drawn "${PROJECT_BINARY_DIR}/drawn-images/${image}")
+    _corvane_rasterize("${source}" "${drawn}" ${size})
+    configure_file("${drawn}" "${folder}/${image}" COPYONLY)
 endfunction()
 
 # The drawing inside an action icon's root element, for its key image.
@@ -130,8 +144,8 @@ function(corvane_plugin_images folder names)
         ${sources})
 
     _corvane_check_svg("${source}/plugin.svg" 256)
-    _corvane_rasterize("${source}/plugin.svg" "${folder}/images/plugin.png" 256)
-    _corvane_rasterize("${source}/plugin.svg" "${folder}/images/plugin@2x.png" 512)
+    _corvane_place_png("${source}/plugin.svg" "${folder}" images/plugin.png 256)
+    _corvane_place_png("${source}/plugin.svg" "${folder}" images/plugin@2x.png 512)
     _corvane_check_svg("${source}/category.svg" 28 MONOCHROME)
     configure_file("${source}/category.svg" "${folder}/images/category.svg" COPYONLY)
 
@@ -143,8 +157,8 @@ function(corvane_plugin_images folder names)
         _corvane_svg_content(CORVANE_KEY_GLYPH "${icon}")
         configure_file("${source}/key.svg.in" "${keys}/${name}.svg" @ONLY)
         _corvane_check_svg("${keys}/${name}.svg" 144)
-        _corvane_rasterize("${keys}/${name}.svg" "${folder}/images/keys/${name}.png" 72)
-        _corvane_rasterize("${keys}/${name}.svg" "${folder}/images/keys/${name}@2x.png" 144)
+        _corvane_place_png("${keys}/${name}.svg" "${folder}" images/keys/${name}.png 72)
+        _corvane_place_png("${keys}/${name}.svg" "${folder}" images/keys/${name}@2x.png 144)
     endforeach()
     _corvane_image_sheet("${folder}" "${names}")
 endfunction()
