@@ -182,6 +182,16 @@ TEST_F(HostSimRun, PressWithoutACompanionShowsThePluginsAlert) {
     EXPECT_EQ(Count(output, "plugin -> host       showAlert"), 2u) << output;
     EXPECT_LT(output.find("showAlert"), output.find("closes the connection")) << output;
     EXPECT_NE(output.find("; all well"), std::string::npos) << output;
+
+    // With another program on the port no alert comes: the wait ends at the time-out, and says so.
+    DatagramReceiver other(corvane::kCompanionPort);
+    ASSERT_EQ(Simulate({"--timeout", "300", "--press", "com.corvane.remote.play"}), 0) << output;
+    EXPECT_EQ(Count(output, "showAlert"), 0u) << output;
+    const auto said = output.find(
+        "0 of 1 alerts within 300 ms: something may listen on "
+        "127.0.0.1:32132");
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_LT(said, output.find("closes the connection")) << output;
 }
 
 TEST_F(HostSimRun, ACompanionPortTakenByAnotherProgramIsSaidSo) {
