@@ -21,16 +21,18 @@ build/package). Builds nothing: build the release presets first, e.g.
   cmake --preset release && cmake --build --preset release-plugin
   cmake --preset windows-release && cmake --build --preset windows-release
 
-Options may come anywhere; after -- every argument is a build folder. Each build folder must hold
-a $plugin folder and be a release build (its executable's debug information, NAME.debug,
-beside that folder), at most one per platform. FOLDER may not be a build folder or lie inside
+Options may come anywhere; after -- every argument is a build folder. Each build folder must
+hold a $plugin folder and be a release build (its executable's debug
+information, NAME.debug, beside that folder), at most one per platform. FOLDER may not be a build folder or lie inside
 one, nor be build/ or a preset's build folder (a later run would take it for a build).
 
 On a Mac the macOS executable is signed: ad hoc, or with the Developer ID certificate named in
 the environment variable CORVANE_SIGN_IDENTITY (with the hardened runtime and a secure time
-stamp, as notarization needs); anywhere else signing is skipped with a line saying so.
-Only the package's folder and zip in FOLDER are replaced, and only once both are complete: a
-failed run leaves FOLDER as it was.
+stamp, as notarization needs). Without codesign, a package holding a macOS executable says in
+one line that its signing was skipped.
+
+Only the package's folder, zip and debug folder in FOLDER are replaced, and only once all are
+complete: a failed run leaves FOLDER as it was.
 
 Exit status: 0 when packaged, 1 when the builds cannot make one package, 2 for bad usage."
 
