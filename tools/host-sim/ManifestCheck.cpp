@@ -33,7 +33,7 @@ std::string Text(const json& object, const char* name) {
 std::string PayloadController(const json& frame) {
     const auto payload = frame.find("payload");
     if (payload != frame.end() && payload->is_object()) {
-        const std::string controller = Text(*payload, "controller");
+        std::string controller = Text(*payload, "controller");
         if (!controller.empty()) {
             return controller;
         }
@@ -79,9 +79,11 @@ std::string ManifestCheck::Undeclared(const std::string& frame) const {
         if (event != requirement.event || action.empty()) {
             continue;
         }
+        std::string what = event;
+        what.append(" for ").append(action).append(": the manifest ");
         const auto declared = mControllers.find(action);
         if (declared == mControllers.end()) {
-            return event + " for " + action + ": the manifest declares no such action";
+            return what.append("declares no such action");
         }
         if (requirement.controller == kAny) {
             return "";
@@ -90,8 +92,9 @@ std::string ManifestCheck::Undeclared(const std::string& frame) const {
                                            ? std::string(requirement.controller)
                                            : PayloadController(parsed);
         if (declared->second.count(controller) == 0) {
-            return event + " for " + action + ": the manifest does not give this action the \"" +
-                   controller + "\" controller";
+            return what.append("does not give this action the \"")
+                .append(controller)
+                .append("\" controller");
         }
         return "";
     }
