@@ -138,7 +138,8 @@ TEST(PluginFolder, ManifestNamesFilesThatExist) {
         ExpectImage(test.image, test.format, test.size);
     }
     for (const auto& [icon, key] : actionImages) {
-        SCOPED_TRACE(icon + ", " + key);
+        SCOPED_TRACE(icon);
+        SCOPED_TRACE(key);
         ExpectImage(icon, "svg", 20);
         ExpectImage(key, "png", 72);
         EXPECT_NE(icon, key) << "the key shows an image of its own";

@@ -39,9 +39,9 @@ protected:
 
     int Split(const std::string& executable) {
         ChildProcess split(CORVANE_CMAKE_COMMAND,
-                           {"-DOBJCOPY=" CORVANE_OBJCOPY, "-DEXECUTABLE=" + executable,
-                            "-DSTRIPPED=" + Shipped().string(), "-DDEBUG_FILE=" + Debug().string(),
-                            "-P", CORVANE_SPLIT_SCRIPT});
+                           {std::string("-DOBJCOPY=") + CORVANE_OBJCOPY,
+                            "-DEXECUTABLE=" + executable, "-DSTRIPPED=" + Shipped().string(),
+                            "-DDEBUG_FILE=" + Debug().string(), "-P", CORVANE_SPLIT_SCRIPT});
         const auto status = split.WaitForExit(std::chrono::seconds(60));
         mStderr = split.Stderr();
         return status.value_or(-1);
