@@ -1,9 +1,14 @@
-# Assembles one plugin folder from the plugin folders of several builds (one per platform), and a
-# zip of it for distribution. Run with cmake -P:
-#   -DOUTPUT=<folder for the plugin folder and the zip>  -DBUILDS=<build folders, ;-separated>
+# Assembles one plugin folder from the plugin folders of several release builds (one per
+# platform), a zip of it for distribution, and beside them a folder with each executable's debug
+# information. Run with cmake -P:
+#   -DOUTPUT=<folder for the plugin folder, the zip and the debug folder>
+#   -DBUILD_COUNT=<n>  -DBUILD_0=<build folder> ... -DBUILD_<n-1>=<build folder>
+#   -DBUILD_NAME_0=<its name in messages> ... (default: the build folder)
+# (one variable each, so that a path may hold ";").
 # Each build's executable is recognised by its first bytes, so a build folder is used only for the
 # platform it was really built for. The manifest names the executables that are there, and lists
-# only their platforms.
+# only their platforms. A release build keeps its executable's debug information beside its
+# plugin folder, in <executable>.debug; a build without one is no release build.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -37,7 +42,13 @@ endfunction()
 
 set(base "")
 set(platforms "")
-foreach(build IN LISTS BUILDS)
+math(EXPR last "${BUILD_COUNT} - 1")
+foreach(index RANGE ${last})
+    set(build "${BUILD_${index}}")
+    set(shown "${BUILD_NAME_${index}}")
+    if(NOT shown)
+        set(shown "${build}")
+    endif()
     set(folder "${build}/${plugin}")
     if(NOT EXISTS "${folder}/manifest.json")
         continue()
@@ -47,10 +58,11 @@ foreach(build IN LISTS BUILDS)
     if(NOT base)
         set(base "${manifest}")
         set(baseFolder "${folder}")
+        set(baseShown "${shown}/${plugin}")
         set(baseVersion "${version}")
     elseif(NOT version STREQUAL baseVersion)
-        message(FATAL_ERROR "${folder} is version ${version}, ${baseFolder} is ${baseVersion}: "
-                            "build them from the same sources.")
+        message(FATAL_ERROR "${shown}/${plugin} is version ${version}, ${baseShown} is "
+                            "${baseVersion}: build them from the same sources.")
     endif()
     foreach(key CodePathMac CodePathWin CodePathLin)
         _corvane_member(name "${manifest}" ${key})
@@ -58,16 +70,39 @@ foreach(build IN LISTS BUILDS)
             continue()
         endif()
         _corvane_platform_of(platform "${folder}/${name}")
-        if(platform AND NOT platform IN_LIST platforms)
-            list(APPEND platforms ${platform})
-            set(executable_${platform} "${folder}/${name}")
-            set(name_${platform} "${name}")
-            set(manifest_${platform} "${manifest}")
+        if(NOT platform)
+            continue()
         endif()
+        if(platform IN_LIST platforms)
+            if(NOT shown_${platform} STREQUAL shown)
+                message(FATAL_ERROR "Two builds for ${platform}: ${shown_${platform}} and "
+                                    "${shown}. Name the one to package.")
+            endif()
+            continue()
+        endif()
+        # A Mac build's debug information stays in its objects (a .dSYM is made on a Mac).
+        if(NOT platform STREQUAL "mac" AND NOT EXISTS "${build}/${name}.debug")
+            message(FATAL_ERROR "${shown} is no release build: it has no ${name}.debug beside its "
+                                "plugin folder. Build the release presets (README.md).")
+        endif()
+        list(APPEND platforms ${platform})
+        set(build_${platform} "${build}")
+        set(shown_${platform} "${shown}")
+        set(executable_${platform} "${folder}/${name}")
+        set(name_${platform} "${name}")
+        set(manifest_${platform} "${manifest}")
     endforeach()
 endforeach()
 if(NOT platforms)
-    message(FATAL_ERROR "No built plugin executable in: ${BUILDS}. Build a preset first.")
+    set(builds "")
+    foreach(index RANGE ${last})
+        if(BUILD_NAME_${index})
+            string(APPEND builds " ${BUILD_NAME_${index}}")
+        else()
+            string(APPEND builds " ${BUILD_${index}}")
+        endif()
+    endforeach()
+    message(FATAL_ERROR "No built plugin executable in:${builds}. Build a preset first.")
 endif()
 
 # Every platform keeps its executable's name, so two platforms cannot share one.
@@ -82,14 +117,18 @@ endforeach()
 set(target "${OUTPUT}/${plugin}")
 file(REMOVE_RECURSE "${target}")
 file(MAKE_DIRECTORY "${target}")
-file(GLOB contents "${baseFolder}/*")
-foreach(entry IN LISTS contents)
-    get_filename_component(entryName "${entry}" NAME)
-    if(NOT IS_DIRECTORY "${entry}" AND NOT entryName MATCHES "\\.json$")
-        continue()  # an executable: copied below, for its own platform only
+# Everything but the executables, which are copied below, each for its own platform only.
+set(exclusions "")
+foreach(key CodePathMac CodePathWin CodePathLin)
+    _corvane_member(name "${base}" ${key})
+    if(name)
+        list(APPEND exclusions PATTERN "${name}" EXCLUDE)
     endif()
-    file(COPY "${entry}" DESTINATION "${target}")
 endforeach()
+file(COPY "${baseFolder}/" DESTINATION "${target}" ${exclusions})
+
+set(debug "${OUTPUT}/corvane-remote-${baseVersion}-debug")
+file(REMOVE_RECURSE "${debug}")
 
 # The manifest: the code path and the OS entry of each platform present, nothing for the others.
 set(systems "")
@@ -97,6 +136,9 @@ while(codePaths)
     list(POP_FRONT codePaths platform key)
     if(platform IN_LIST platforms)
         file(COPY "${executable_${platform}}" DESTINATION "${target}")
+        if(EXISTS "${build_${platform}}/${name_${platform}}.debug")
+            file(COPY "${build_${platform}}/${name_${platform}}.debug" DESTINATION "${debug}")
+        endif()
         string(JSON base SET "${base}" ${key} "\"${name_${platform}}\"")
         set(entry "")
         string(JSON count ERROR_VARIABLE error LENGTH "${manifest_${platform}}" OS)
@@ -135,3 +177,6 @@ endif()
 string(REPLACE ";" ", " platforms "${platforms}")
 message(STATUS "${plugin}: ${platforms}")
 message(STATUS "corvane-remote-${baseVersion}.zip")
+if(EXISTS "${debug}")
+    message(STATUS "corvane-remote-${baseVersion}-debug: the executables' debug information")
+endif()

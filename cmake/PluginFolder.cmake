@@ -1,5 +1,7 @@
 # Assembles the plugin folder a host installs: manifest.json and one <language>.json per language,
-# generated from plugin/actions.json, the icons from plugin/images, and the executable.
+# generated from plugin/actions.json, the images made from plugin/images, and the executable.
+
+include("${CMAKE_CURRENT_LIST_DIR}/PluginImages.cmake")
 
 set(CORVANE_PLUGIN_SOURCE "${PROJECT_SOURCE_DIR}/plugin")
 set(CORVANE_ACTION_PREFIX "com.corvane.remote.")
@@ -14,11 +16,20 @@ function(_corvane_json_string out text)
     set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# One member of the action list, or a configure error naming the member that is missing.
+# One member of the action list, or a configure error naming the member that is missing, and
+# the action it belongs to by its identifier.
 function(_corvane_actions_get out)
     string(JSON value ERROR_VARIABLE error GET "${CORVANE_ACTIONS_JSON}" ${ARGN})
     if(error)
         string(REPLACE ";" "/" where "${ARGN}")
+        if(where MATCHES "^Actions/([0-9]+)/(.+)$")
+            set(member "${CMAKE_MATCH_2}")
+            string(JSON uuid ERROR_VARIABLE noUuid GET "${CORVANE_ACTIONS_JSON}" Actions
+                   ${CMAKE_MATCH_1} UUID)
+            if(NOT noUuid)
+                set(where "${member} of the action ${uuid}")
+            endif()
+        endif()
         message(FATAL_ERROR "plugin/actions.json: cannot read ${where}: ${error}")
     endif()
     set(${out} "${value}" PARENT_SCOPE)
@@ -150,6 +161,7 @@ function(_corvane_write_manifest folder executable)
         _corvane_actions_text(actionName Actions ${index} Name en)
         _corvane_actions_text(tooltip Actions ${index} Tooltip en)
         set(icon "\"images/actions/${name}\"")
+        set(key "\"images/keys/${name}\"")
         if(index GREATER 0)
             string(APPEND CORVANE_MANIFEST_ACTIONS ",\n")
         endif()
@@ -171,7 +183,7 @@ function(_corvane_write_manifest folder executable)
         string(APPEND CORVANE_MANIFEST_ACTIONS
             "            \"Icon\": ${icon},\n"
             "            \"Name\": ${actionName},\n"
-            "            \"States\": [{\"Image\": ${icon}}],\n"
+            "            \"States\": [{\"Image\": ${key}}],\n"
             "            \"Tooltip\": ${tooltip},\n"
             "            \"UUID\": \"${CORVANE_ACTION_PREFIX}${name}\"\n"
             "        }")
@@ -254,22 +266,28 @@ function(corvane_add_plugin_folder target)
     foreach(language IN LISTS CORVANE_LANGUAGES)
         _corvane_write_language("${folder}" "${language}")
     endforeach()
-    foreach(image plugin category)
-        configure_file("${CORVANE_PLUGIN_SOURCE}/images/${image}.svg"
-                       "${folder}/images/${image}.svg" COPYONLY)
-    endforeach()
-    foreach(name IN LISTS CORVANE_ACTION_NAMES)
-        configure_file("${CORVANE_PLUGIN_SOURCE}/images/actions/${name}.svg"
-                       "${folder}/images/actions/${name}.svg" COPYONLY)
-    endforeach()
+    corvane_plugin_images("${folder}" "${CORVANE_ACTION_NAMES}")
 
     # The manifest names the executable of each platform: the name of the target, with ".exe"
     # on Windows.
-    set(executable "${folder}/${target}${CMAKE_EXECUTABLE_SUFFIX}")
-    add_custom_command(OUTPUT "${executable}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${executable}"
-        DEPENDS ${target}
-        COMMENT "Copying ${target} into the plugin folder")
+    set(name "${target}${CMAKE_EXECUTABLE_SUFFIX}")
+    set(executable "${folder}/${name}")
+    if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY AND NOT APPLE)
+        # What ships is stripped; its debug information stays beside the folder, for reading
+        # crash reports, where scripts/package.sh finds it.
+        set(debugFile "${PROJECT_BINARY_DIR}/${name}.debug")
+        add_custom_command(OUTPUT "${executable}" "${debugFile}"
+            COMMAND "${CMAKE_COMMAND}" "-DOBJCOPY=${CMAKE_OBJCOPY}"
+                    "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DSTRIPPED=${executable}"
+                    "-DDEBUG_FILE=${debugFile}" -P "${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake"
+            DEPENDS ${target} "${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake"
+            COMMENT "Copying ${target} stripped into the plugin folder, its debug information beside")
+    else()
+        add_custom_command(OUTPUT "${executable}"
+            COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${executable}"
+            DEPENDS ${target}
+            COMMENT "Copying ${target} into the plugin folder")
+    endif()
     add_custom_target(plugin_folder ALL DEPENDS "${executable}")
     install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
     set(CORVANE_PLUGIN_FOLDER "${folder}" PARENT_SCOPE)

@@ -7,6 +7,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 
+# The load driver's options, each with a value; --node is this script's to give.
+driver_options="--runs --samples --flood --warmup --idle --earlier --output"
+answer_help "usage: scripts/bench.sh [--runs N] [--samples N] [--flood N] [--warmup N]
+                       [--idle SECONDS] [--earlier PATH] [--output FOLDER]
+
+Installs what is missing (as root), builds the release preset (build/release), measures
+corvane-remote side by side with the Node.js baseline and the floor forwarder, then runs the
+micro-benchmarks of the stages of one key event. Takes a few minutes. Prints the table of
+medians; the last line is the ratios line. The options go to the load driver:
+  --runs N          measured runs of each program (default 5)
+  --samples N       frames sent one at a time, each awaited (default 2000)
+  --flood N         events of the throughput flood
+  --warmup N        events sent one at a time before anything is measured (default 1000)
+  --idle SECONDS    the idle period measured (default 10)
+  --earlier PATH    measure that executable (an earlier corvane-remote) in the baseline's
+                    place, so two builds are compared side by side
+  --output FOLDER   where each program's standard output and error go" "$@"
+for ((i = 1; i <= $#; i += 2)); do
+    option="${!i}"
+    [[ " $driver_options " =~ " $option " ]] || refuse_usage "unknown option $option"
+    [ $i -lt $# ] || refuse_usage "$option needs a value"
+done
+
 ensure_packages $CORVANE_BUILD_PACKAGES libbenchmark-dev
 command -v node >/dev/null || ensure_packages nodejs
 command -v npm >/dev/null || ensure_packages npm

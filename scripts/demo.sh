@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/demo.sh
+
+Installs what is missing (as root), builds the plugin and the host simulator (build/default),
+and shows key presses and a dial travelling from a simulated host through the plugin to the
+companion's UDP port 127.0.0.1:32132. Takes no arguments." "$@"
 
 # The build packages only: without the test tools the tests are left out of the build.
 ensure_packages $CORVANE_BUILD_PACKAGES
@@ -18,10 +23,14 @@ pushed and tapped. Every press and release leaves the plugin as one datagram to 
 127.0.0.1:32132, where the simulator listens in place of the Corvane application; each tick
 of the dial is a press of volume-up, its push one of mute, its tap one of play. Each line starts with the seconds since the start and who speaks:
 
+  host                  the simulated host itself: what it starts, waits for and concludes
   host -> plugin        an event the host sends over the WebSocket
   plugin -> host        a message the plugin sends back (its registration)
+  companion             the simulator's listener on 127.0.0.1:32132, in the companion's place
   plugin -> companion   a datagram that arrived on 127.0.0.1:32132
-  plugin log            a line of the plugin's log (its standard error)
+  plugin output         a line the plugin printed on its standard output
+  plugin log            a line of the plugin's log (its standard error), written in batches:
+                        later than the host's lines about the same moment
   script                the script checking that the datagram it expects has arrived
 
 TEXT

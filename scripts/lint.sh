@@ -7,6 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/lint.sh
+
+Installs what is missing (as root), checks the formatting of every source file with
+clang-format and runs clang-tidy over every unit this platform builds (build/lint is configured,
+nothing is built). Exit status 1 when anything is found. Takes no arguments." "$@"
 
 ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev libbenchmark-dev valgrind clang-format \
     clang-tidy

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Assembles com.corvane.remote.sdPlugin holding the plugin executable of every platform built so
-# far, and corvane-remote-<version>.zip of it for distribution, both in build/package:
+# far, corvane-remote-<version>.zip of it for distribution, and corvane-remote-<version>-debug
+# with each executable's debug information, all in build/package:
 #   scripts/package.sh [--output FOLDER] [BUILD-FOLDER...]
-# The build folders default to build/default and build/windows. Builds nothing itself: build the
-# presets first (on a Mac, build/default holds the macOS executable).
+# The build folders default to build/release and build/windows-release. Builds nothing itself:
+# build the release presets first (on a Mac, build/release holds the macOS executable).
 set -euo pipefail
 project="$(cd "$(dirname "$0")/.." && pwd)"
 plugin=com.corvane.remote.sdPlugin
@@ -12,13 +13,26 @@ usage="usage: $(basename "$0") [--output FOLDER] [BUILD-FOLDER...]"
 help="$usage
 
 Assembles $plugin with the plugin executable of every build folder given
-(default: build/default and build/windows, those of them that are there) and its zip
-corvane-remote-<version>.zip in FOLDER (default: build/package). Builds nothing.
+(default: build/release and build/windows-release, those of them that are there), its zip
+corvane-remote-<version>.zip, and corvane-remote-<version>-debug with the debug information of
+each executable (for reading crash reports; it does not ship), in FOLDER (default:
+build/package). Builds nothing: build the release presets first, e.g.
 
-Options may come anywhere; after -- every argument is a build folder. Each build folder must hold
-a $plugin folder, and FOLDER may not be a build folder or lie inside one.
-Only the package's folder and zip in FOLDER are replaced, and only once both are complete: a
-failed run leaves FOLDER as it was.
+  cmake --preset release && cmake --build --preset release-plugin
+  cmake --preset windows-release && cmake --build --preset windows-release
+
+Options may come anywhere; after -- every argument is a build folder. Each build folder must
+hold a $plugin folder and be a release build (its executable's debug
+information, NAME.debug, beside that folder), at most one per platform. FOLDER may not be a build folder or lie inside
+one, nor be build/ or a preset's build folder (a later run would take it for a build).
+
+On a Mac the macOS executable is signed: ad hoc, or with the Developer ID certificate named in
+the environment variable CORVANE_SIGN_IDENTITY (with the hardened runtime and a secure time
+stamp, as notarization needs). Without codesign, a package holding a macOS executable says in
+one line that its signing was skipped.
+
+Only the package's folder, zip and debug folder in FOLDER are replaced, and only once all are
+complete: a failed run leaves FOLDER as it was.
 
 Exit status: 0 when packaged, 1 when the builds cannot make one package, 2 for bad usage."
 
@@ -97,14 +111,14 @@ for build in "${named[@]+"${named[@]}"}"; do
     builds+=("$(physical "$build")")
 done
 if [ ${#named[@]} -eq 0 ]; then
-    for build in "$project/build/default" "$project/build/windows"; do
+    for build in "$project/build/release" "$project/build/windows-release"; do
         if [ -d "$build/$plugin" ]; then
             builds+=("$(physical "$build")")
         fi
     done
     if [ ${#builds[@]} -eq 0 ]; then
-        echo "package.sh: neither build/default nor build/windows holds $plugin: build a preset" \
-            "first" >&2
+        echo "package.sh: neither build/release nor build/windows-release holds $plugin: build" \
+            "the release presets first ($(basename "$0") --help)" >&2
         exit 1
     fi
 fi
@@ -124,6 +138,17 @@ for build in "${builds[@]}"; do
     "$output/$plugin/"*) refuse "the package would replace the build folder $build" ;;
     esac
 done
+# A later run looks for builds in build/ (named) and in the presets' build folders (by default):
+# the package may go to neither.
+[ "$output" != "$(physical "$project/build")" ] ||
+    refuse "the output folder $output is build/, where a later run would take the package for a build"
+while read -r folder; do
+    folder="$(physical "$project/build/$folder")"
+    case "$output/" in
+    "$folder/"*) refuse "the output folder $output is, or is inside, the build folder of a preset" ;;
+    esac
+done < <(sed -n 's|.*"binaryDir": *"${sourceDir}/build/\([^"/]*\)".*|\1|p' \
+    "$project/CMakePresets.json" 2>/dev/null)
 
 # The package is assembled beside the old one, which is replaced only once the new one is whole.
 # On failure, whatever this run made goes again, the folders it created for the output too.
@@ -134,10 +159,14 @@ while [ ! -d "$folder" ]; do
     folder="$(dirname "$folder")"
 done
 staging=""
+links=""
 finish() {
     local status=$? i
     if [ -n "$staging" ]; then
         rm -rf "$staging"
+    fi
+    if [ -n "$links" ]; then
+        rm -rf "$links"
     fi
     if [ $status -ne 0 ]; then
         for ((i = ${#made[@]} - 1; i >= 0; i--)); do
@@ -149,24 +178,47 @@ trap finish EXIT
 mkdir -p "$output"
 staging="$(mktemp -d "$output/.package.XXXXXX")"
 
-list="$(IFS=';' && echo "${builds[*]}")"
-cmake -DOUTPUT="$staging" -DBUILDS="$list" -P "$project/cmake/PackagePlugin.cmake"
+# CMake reads ";" in a path as a list separator and copies "\" as "/": it gets every folder
+# through a link of a plain name, and each build folder's real name for its messages.
+links="$(mktemp -d "${TMPDIR:-/tmp}/corvane-package.XXXXXX")"
+ln -s "$staging" "$links/staging"
+definitions=(-DOUTPUT="$links/staging" -DBUILD_COUNT="${#builds[@]}")
+for i in "${!builds[@]}"; do
+    ln -s "${builds[i]}" "$links/$i"
+    definitions+=(-DBUILD_"$i"="$links/$i" -DBUILD_NAME_"$i"="${builds[i]}")
+done
+cmake "${definitions[@]}" -P "$project/cmake/PackagePlugin.cmake"
 
 zip="$(cd "$staging" && echo corvane-remote-*.zip)"
+debug="${zip%.zip}-debug"
 if [ -d "$output/$zip" ]; then
     echo "package.sh: $output/$zip is a folder: the zip cannot take its place" >&2
     exit 1
 fi
-if [ -e "$output/$plugin" ] || [ -L "$output/$plugin" ]; then
-    mv "$output/$plugin" "$staging/previous"
-fi
-if ! { mv "$staging/$plugin" "$output/$plugin" && mv "$staging/$zip" "$output/$zip"; }; then
-    if [ ! -e "$staging/$plugin" ]; then
-        rm -rf "${output:?}/$plugin"
+# The folders are swapped whole: the earlier ones wait in the staging folder until the new ones
+# are in place, and go back if one cannot be.
+# An earlier debug folder goes even when this package has none: it belongs to other executables.
+parts=("$plugin" "$debug")
+for part in "${parts[@]}"; do
+    if [ -e "$output/$part" ] || [ -L "$output/$part" ]; then
+        mv "$output/$part" "$staging/previous-$part"
     fi
-    if [ -e "$staging/previous" ] || [ -L "$staging/previous" ]; then
-        mv "$staging/previous" "$output/$plugin"
+done
+placed=()
+for part in "${parts[@]}" "$zip"; do
+    [ -e "$staging/$part" ] || continue
+    if mv "$staging/$part" "$output/$part"; then
+        placed+=("$part")
+        continue
     fi
+    for part in "${placed[@]}"; do
+        [ "$part" = "$zip" ] || rm -rf "${output:?}/$part"
+    done
+    for part in "${parts[@]}"; do
+        if [ -e "$staging/previous-$part" ] || [ -L "$staging/previous-$part" ]; then
+            mv "$staging/previous-$part" "$output/$part"
+        fi
+    done
     exit 1
-fi
-echo "-- both in $output"
+done
+echo "-- all in $output"

@@ -10,11 +10,22 @@ cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 
 all_suites=(default asan windows macos)
+answer_help "usage: scripts/test.sh [SUITE...]
+
+Installs what is missing (as root), builds and runs the named test suites, or all of them:
+  default   the whole suite as built for use (build/default)
+  asan      the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan)
+  windows   the Windows build (MinGW-w64, build/windows) under Wine, and the end-to-end tests
+            against it
+  macos     the macOS compile-and-link check (zig), in the background beside the others
+Exit status: 0 when every suite passed, 2 for bad usage, another status when one failed." "$@"
 [ $# -gt 0 ] || set -- "${all_suites[@]}"
 for suite in "$@"; do
-    if [ ! -f "scripts/suites/$suite.sh" ]; then
-        echo "unknown suite: $suite (suites: ${all_suites[*]})" >&2
-        exit 2
+    case "$suite" in
+    -*) refuse_usage "unknown option $suite" ;;
+    esac
+    if [[ ! " ${all_suites[*]} " =~ " $suite " ]]; then
+        refuse_usage "unknown suite: $suite (suites: ${all_suites[*]})"
     fi
 done
 mkdir -p build

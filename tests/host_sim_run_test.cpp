@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CorvaneConfig.h"
+#include "DatagramReceiver.h"
 #include "KeyDatagram.h"
 #include "Transcript.h"
 
@@ -205,6 +207,79 @@ TEST_F(HostSimRun, PressOptionChecksEachDatagram) {
         << output;
     EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.mute keyDown: ok"), 2u) << output;
     EXPECT_EQ(Count(output, "expect datagram com.corvane.remote.mute keyUp: ok"), 2u) << output;
+}
+
+TEST_F(HostSimRun, WarnsOfEventsTheManifestDoesNotDeclare) {
+    // A key for an action the manifest does not list, a dial turned on a key's action, and the
+    // dial of the manifest: the first two warned of once each, in the transcript and the summary.
+    const std::string script = Write("undeclared.sim",
+                                     "press com.corvane.remote.rewind k1\n"
+                                     "press com.corvane.remote.rewind k1\n"
+                                     "turn com.corvane.remote.play d1 2\n"
+                                     "turn com.corvane.remote.volume d2 1\n");
+    ASSERT_EQ(Simulate({"--script", script}), 0) << output;
+    const char* const warnings[] = {
+        "warning, line 1: keyDown for com.corvane.remote.rewind: the manifest declares no such "
+        "action (a host would not send it)",
+        "warning, line 1: keyUp for com.corvane.remote.rewind: the manifest declares no such "
+        "action",
+        "warning, line 3: dialRotate for com.corvane.remote.play: the manifest does not give "
+        "this action the \"Encoder\" controller",
+    };
+    for (const char* warning : warnings) {
+        EXPECT_EQ(Count(output, warning), 1u) << warning << " in\n" << output;
+    }
+    EXPECT_EQ(Count(output, "warning, line"), 3u) << output;
+    EXPECT_NE(output.find("; warnings: 3 (events the plugin's manifest does not declare)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("all well"), std::string::npos) << output;
+
+    EXPECT_EQ(Simulate({"--check", script}), 0) << output;
+    EXPECT_NE(output.find(script + ":2: warning: keyDown for com.corvane.remote.rewind: the "
+                                   "manifest declares no such action"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(script + ":3: warning: dialRotate for com.corvane.remote.play"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Count(output, ": warning: "), 5u) << output;
+    EXPECT_NE(output.find("4 commands, every line well formed; 5 events not declared in"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(HostSimRun, PressWithoutACompanionShowsThePluginsAlert) {
+    // Nobody listens on the companion's port in this test's own network.
+    ASSERT_EQ(
+        Simulate({"--press", "com.corvane.remote.play", "--press", "com.corvane.remote.next"}), 0)
+        << output;
+    EXPECT_EQ(Count(output, "plugin -> host       showAlert"), 2u) << output;
+    EXPECT_LT(output.find("showAlert"), output.find("closes the connection")) << output;
+    EXPECT_NE(output.find("; all well"), std::string::npos) << output;
+
+    // With another program on the port no alert comes: the wait ends at the time-out, and says so.
+    DatagramReceiver other(corvane::kCompanionPort);
+    ASSERT_EQ(Simulate({"--timeout", "300", "--press", "com.corvane.remote.play"}), 0) << output;
+    EXPECT_EQ(Count(output, "showAlert"), 0u) << output;
+    const auto said = output.find(
+        "0 of 1 alerts within 300 ms: something may listen on "
+        "127.0.0.1:32132");
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_LT(said, output.find("closes the connection")) << output;
+}
+
+TEST_F(HostSimRun, ACompanionPortTakenByAnotherProgramIsSaidSo) {
+    DatagramReceiver other(corvane::kCompanionPort);
+    EXPECT_EQ(Simulate({"--companion", "--press", "com.corvane.remote.play"}), 1) << output;
+    EXPECT_NE(output.find("udp://127.0.0.1:32132: port 32132 is taken by another program; "
+                          "datagrams are not shown"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("failed: there is no companion (port 32132 is taken by another program)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("use --companion"), std::string::npos) << output;
 }
 
 TEST_F(HostSimRun, PluginsThatNeverRegisterFailWithinTheTimeout) {
@@ -445,9 +520,21 @@ TEST_F(HostSimRun, ADirectoryIsNoScript) {
 TEST_F(HostSimRun, BadUsageIsExplained) {
     EXPECT_EQ(Simulate({"--script", (folder / "missing.sim").string()}), 2);
     EXPECT_NE(output.find("cannot read the script"), std::string::npos) << output;
-    EXPECT_EQ(Simulate({"--frobnicate"}), 2);
-    EXPECT_NE(output.find("unknown option --frobnicate"), std::string::npos) << output;
-    EXPECT_NE(output.find("usage: corvane-host-sim"), std::string::npos) << output;
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {"unknown option", {"--frobnicate"}, "unknown option --frobnicate"},
+        {"option without its value", {"--timeout"}, "--timeout needs a value"},
+        {"two programs", {"a", "b"}, "only one plugin executable can be given"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Simulate(test.arguments), 2);
+        EXPECT_EQ(output, std::string("corvane-host-sim: ") + test.error +
+                              "\nTry 'corvane-host-sim --help'.\n");
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "Common/FileContent.h"
+#include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 
 namespace {
@@ -25,23 +26,14 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-/// `text` with every run of white space as one space: CMake wraps its messages wherever the
-/// paths in them put the line ends.
-std::string Unwrapped(const std::string& text) {
-    std::string result;
-    for (const char character : text) {
-        const bool space = std::isspace(static_cast<unsigned char>(character)) != 0;
-        if (!space) {
-            result.push_back(character);
-        } else if (result.empty() || result.back() != ' ') {
-            result.push_back(' ');
-        }
-    }
-    return result;
-}
-
 const fs::path kLinuxBuild = CORVANE_BINARY_DIR;
 const std::string kPlugin = "com.corvane.remote.sdPlugin";
+/// The first bytes of the executables made up for each platform.
+const std::string kElf(
+    "\x7f"
+    "ELF\x02\x01\x01",
+    7);
+const std::string kPe("MZ\x90\0", 4);
 
 std::string ReadBytes(const fs::path& path) {
     return FileContent::Read(path.string()).value_or("");
@@ -110,24 +102,39 @@ protected:
     }
     void TearDown() override { fs::remove_all(mRoot); }
 
-    /// A build folder for another platform: the Linux build's folder with `manifest` and an
-    /// executable `name` starting with `bytes`.
+    /// A release build folder for another platform: the Linux build's folder with `manifest`
+    /// and an executable `name` starting with `bytes`, and its debug information beside the
+    /// folder unless `release` is false.
     fs::path FakeBuild(const std::string& build, const json& manifest, const std::string& name,
-                       const std::string& bytes) {
+                       const std::string& bytes, bool release = true) {
         const fs::path folder = mRoot / build / kPlugin;
         fs::create_directories(folder);
         fs::copy(kLinuxBuild / kPlugin / "images", folder / "images", fs::copy_options::recursive);
         WriteBytes(folder / "manifest.json", manifest.dump(4));
         WriteBytes(folder / name, bytes);
         fs::permissions(folder / name, fs::perms::owner_exec, fs::perm_options::add);
+        if (release) {
+            WriteBytes(mRoot / build / (name + ".debug"), "debug information of " + name);
+        }
         return mRoot / build;
     }
 
-    /// A copy of the Linux build's plugin folder in the build folder `build`.
-    fs::path LinuxCopy(const std::string& build) {
-        fs::create_directories(mRoot / build);
-        fs::copy(kLinuxBuild / kPlugin, mRoot / build / kPlugin, fs::copy_options::recursive);
-        return mRoot / build;
+    /// A Linux release build in the build folder `build`: the real build's plugin folder with a
+    /// small made-up executable, and its debug information beside.
+    fs::path LinuxCopy(const std::string& build) { return LinuxCopyAt(mRoot / build); }
+
+    static fs::path LinuxCopyAt(const fs::path& build) {
+        fs::create_directories(build / kPlugin);
+        for (const auto& entry : fs::directory_iterator(kLinuxBuild / kPlugin)) {
+            if (entry.path().filename() != "corvane-remote") {
+                fs::copy(entry.path(), build / kPlugin / entry.path().filename(),
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            }
+        }
+        WriteBytes(build / kPlugin / "corvane-remote", kElf);
+        fs::permissions(build / kPlugin / "corvane-remote", fs::perms::owner_all);
+        WriteBytes(build / "corvane-remote.debug", "debug information of corvane-remote");
+        return build;
     }
 
     /// A build folder whose plugin folder has its manifest but no executable yet.
@@ -137,19 +144,18 @@ protected:
         return mRoot / "not-built";
     }
 
-    /// A project folder with copies of the script and what it runs, and a copy of the Linux build
-    /// as its build/default: for the lines that name the default build folders.
+    /// A project folder with copies of the script and what it reads, and a Linux release build
+    /// as its build/release: for the lines that name the default build folders.
     fs::path ProjectCopy() {
         fs::path project = mRoot / "project";
         fs::create_directories(project / "scripts");
         fs::create_directories(project / "cmake");
         fs::copy(CORVANE_PACKAGE_SCRIPT, project / "scripts");
+        fs::copy(CORVANE_PRESETS, project);
         for (const char* part : {CORVANE_PACKAGE_CMAKE, CORVANE_SIGN_CMAKE}) {
             fs::copy(part, project / "cmake");
         }
-        fs::create_directories(project / "build" / "default");
-        fs::copy(kLinuxBuild / kPlugin, project / "build" / "default" / kPlugin,
-                 fs::copy_options::recursive);
+        LinuxCopyAt(project / "build" / "release");
         return project;
     }
 
@@ -169,7 +175,7 @@ protected:
         json manifest = mLinuxManifest;
         manifest["CodePathWin"] = "corvane-remote.exe";
         manifest["OS"].push_back({{"Platform", "windows"}, {"MinimumVersion", "10"}});
-        return FakeBuild("windows", manifest, "corvane-remote.exe", std::string("MZ\x90\0", 4));
+        return FakeBuild("windows", manifest, "corvane-remote.exe", kPe);
     }
 
     /// A build folder for macOS alone, its executable a Mach-O header.
@@ -200,6 +206,10 @@ protected:
         return mRoot / "package" /
                ("corvane-remote-" + mLinuxManifest["Version"].get<std::string>() + ".zip");
     }
+    fs::path DebugFolder() const {
+        return mRoot / "package" /
+               ("corvane-remote-" + mLinuxManifest["Version"].get<std::string>() + "-debug");
+    }
 
     fs::path mRoot;
     json mLinuxManifest;
@@ -208,15 +218,14 @@ protected:
 };
 
 TEST_F(PackageTest, HoldsEveryPlatformBuiltAndNamesEach) {
-    ASSERT_EQ(Package({kLinuxBuild, WindowsBuild()}), 0) << mStderr;
+    ASSERT_EQ(Package({LinuxCopy("linux"), WindowsBuild()}), 0) << mStderr;
 
     std::set<std::string> expected = FilesBelow(kLinuxBuild / kPlugin);
     expected.insert("corvane-remote.exe");
     EXPECT_EQ(FilesBelow(Packaged()), expected);
-    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote"),
-              ReadBytes(kLinuxBuild / kPlugin / "corvane-remote"));
+    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote"), kElf);
     EXPECT_TRUE(IsExecutableFile(Packaged() / "corvane-remote"));
-    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote.exe"), std::string("MZ\x90\0", 4));
+    EXPECT_EQ(ReadBytes(Packaged() / "corvane-remote.exe"), kPe);
 
     const json manifest = json::parse(ReadBytes(Packaged() / "manifest.json"));
     EXPECT_EQ(manifest["CodePathLin"], "corvane-remote");
@@ -245,8 +254,47 @@ TEST_F(PackageTest, HoldsEveryPlatformBuiltAndNamesEach) {
     EXPECT_TRUE(IsExecutableFile(unpacked / kPlugin / "corvane-remote"));
 }
 
+TEST_F(PackageTest, KeepsTheDebugInformationBesideThePackageOnly) {
+    ASSERT_EQ(Package({LinuxCopy("linux"), WindowsBuild()}), 0) << mStderr;
+    EXPECT_EQ(FilesBelow(DebugFolder()),
+              (std::set<std::string>{"corvane-remote.debug", "corvane-remote.exe.debug"}));
+    EXPECT_EQ(ReadBytes(DebugFolder() / "corvane-remote.exe.debug"),
+              "debug information of corvane-remote.exe");
+    EXPECT_EQ(ReadBytes(DebugFolder() / "corvane-remote.debug"),
+              "debug information of corvane-remote");
+
+    // A package without Windows replaces the debug folder with its own.
+    ASSERT_EQ(Package({LinuxCopy("linux")}), 0) << mStderr;
+    EXPECT_EQ(FilesBelow(DebugFolder()), (std::set<std::string>{"corvane-remote.debug"}));
+    EXPECT_EQ(FilesBelow(Packaged()).count("corvane-remote.debug"), 0u);
+
+    // Nothing of it is in the zip.
+    ChildProcess list(CORVANE_CMAKE_COMMAND, {"-E", "tar", "tf", Zip().string()});
+    ASSERT_EQ(list.WaitForExit(std::chrono::seconds(60)), 0) << list.Stderr();
+    EXPECT_EQ(list.Stdout().find(".debug"), std::string::npos) << list.Stdout();
+    EXPECT_NE(list.Stdout().find(kPlugin + "/corvane-remote"), std::string::npos) << list.Stdout();
+}
+
+TEST_F(PackageTest, AnyCharacterInThePathsWorks) {
+    const std::string odd = "a;b [c]*?$x 'q' \"d\" \\e";
+    const fs::path linux = LinuxCopy("linux " + odd);
+    const fs::path windows = WindowsBuild();
+    fs::rename(windows, mRoot / ("windows " + odd));
+    const fs::path output = mRoot / ("out " + odd);
+    ASSERT_EQ(
+        Run(CORVANE_PACKAGE_SCRIPT,
+            {"--output", output.string(), linux.string(), (mRoot / ("windows " + odd)).string()},
+            mRoot),
+        0)
+        << mStderr;
+    EXPECT_TRUE(IsExecutableFile(output / kPlugin / "corvane-remote"));
+    EXPECT_TRUE(IsExecutableFile(output / kPlugin / "corvane-remote.exe"));
+    const json manifest = json::parse(ReadBytes(output / kPlugin / "manifest.json"));
+    EXPECT_EQ(Platforms(manifest), (std::set<std::string>{"windows", "linux"}));
+}
+
 TEST_F(PackageTest, ListsOnlyThePlatformsThatAreThere) {
-    ASSERT_EQ(Package({kLinuxBuild, NotBuilt()}), 0) << mStderr;
+    ASSERT_EQ(Package({LinuxCopy("linux"), NotBuilt()}), 0) << mStderr;
     const json manifest = json::parse(ReadBytes(Packaged() / "manifest.json"));
     EXPECT_EQ(manifest["CodePathLin"], "corvane-remote");
     EXPECT_FALSE(manifest.contains("CodePathMac"));
@@ -260,19 +308,31 @@ TEST_F(PackageTest, RefusesWhatCannotBeOnePlugin) {
     older["Version"] = "0.9.0";
     older["CodePathWin"] = "corvane-remote.exe";
     older["OS"].push_back({{"Platform", "windows"}});
+    const fs::path linux = LinuxCopy("linux");
+    const fs::path other = LinuxCopy("other");
+    json windows = mLinuxManifest;
+    windows["CodePathWin"] = "corvane-remote.exe";
+    const std::string notRelease =
+        (mRoot / "debug").string() + " is no release build: it has no corvane-remote.exe.debug";
+    const std::string twice =
+        "Two builds for linux: " + linux.string() + " and " + other.string() + ".";
     const struct {
         const char* name;
         std::vector<fs::path> builds;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"nothing built", {NotBuilt()}, "No built plugin executable"},
         {"two versions",
-         {kLinuxBuild, FakeBuild("old", older, "corvane-remote.exe", "MZ")},
+         {linux, FakeBuild("old", older, "corvane-remote.exe", "MZ")},
          "build them from the same sources"},
         {"one name for two platforms",
-         {kLinuxBuild,
+         {linux,
           FakeBuild("mac", mLinuxManifest, "corvane-remote", std::string("\xcf\xfa\xed\xfe", 4))},
          "both named corvane-remote"},
+        {"two builds of one platform", {linux, other}, twice},
+        {"a build that is not for release",
+         {linux, FakeBuild("debug", windows, "corvane-remote.exe", kPe, false)},
+         notRelease},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -323,15 +383,21 @@ TEST_F(PackageTest, TheDefaultBuildFoldersAreNeverTheOutput) {
     const fs::path project = ProjectCopy();
     const fs::path script = project / "scripts" / "package.sh";
     const auto before = Tree(project);
-    const auto build = Tree(project / "build" / "default");
+    const auto build = Tree(project / "build" / "release");
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         const char* message;
     } cases[] = {
-        {"defaults", {"--output", "build/default"}, "is, or is inside, the build folder"},
-        {"named", {"--output", "build/default", "build/default"}, "is, or is inside, the build"},
-        {"inside", {"--output", "build/default/" + kPlugin}, "is, or is inside, the build"},
+        {"defaults", {"--output", "build/release"}, "is, or is inside, the build folder"},
+        {"named", {"--output", "build/release", "build/release"}, "is, or is inside, the build"},
+        {"inside", {"--output", "build/release/" + kPlugin}, "is, or is inside, the build"},
+        {"build/ itself", {"--output", "build"}, "is build/, where a later run would take"},
+        {"build/ itself, written otherwise", {"--output", "build/x/.."}, "is build/"},
+        {"a preset's folder not built yet",
+         {"--output", "build/windows-release"},
+         "is, or is inside, the build folder of a preset"},
+        {"inside a preset's folder", {"--output", "build/asan/p"}, "the build folder of a preset"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -342,16 +408,16 @@ TEST_F(PackageTest, TheDefaultBuildFoldersAreNeverTheOutput) {
 
     for (const char* help : {"--help", "-h"}) {
         SCOPED_TRACE(help);
-        EXPECT_EQ(Run(script, {"build/default", help}, project), 0) << mStderr;
+        EXPECT_EQ(Run(script, {"build/release", help}, project), 0) << mStderr;
         EXPECT_EQ(mStdout.rfind("usage: ", 0), 0u) << mStdout;
         EXPECT_TRUE(Tree(project) == before) << "something changed";
     }
 
-    // The defaults that are there are packaged (build/windows is not).
+    // The defaults that are there are packaged (build/windows-release is not).
     ASSERT_EQ(Run(script, {}, project), 0) << mStderr;
     EXPECT_EQ(FilesBelow(project / "build" / "package" / kPlugin),
               FilesBelow(kLinuxBuild / kPlugin));
-    EXPECT_TRUE(Tree(project / "build" / "default") == build) << "the build changed";
+    EXPECT_TRUE(Tree(project / "build" / "release") == build) << "the build changed";
 }
 
 TEST_F(PackageTest, OptionsGoAnywhere) {
@@ -430,8 +496,12 @@ TEST_F(PackageTest, SignsTheMacExecutableAndVerifiesTheSignature) {
         std::string calls = test.signing;
         calls += executable + "\n==\n";
         calls += "--verify\n--strict\n--verbose=2\n" + executable + "\n==\n";
-        // Signed where it is assembled, before it takes the place of an earlier package.
-        EXPECT_EQ(std::regex_replace(ReadBytes(log), std::regex("/\\.package\\.[^/]+"), ""), calls);
+        // Signed where it is assembled (through a link of a plain name, for CMake), before it
+        // takes the place of an earlier package.
+        EXPECT_EQ(std::regex_replace(ReadBytes(log),
+                                     std::regex("/[^\n]*/corvane-package\\.[^/]+/staging"),
+                                     (mRoot / "package").string()),
+                  calls);
         EXPECT_NE(Unwrapped(mStdout).find("signature verified"), std::string::npos) << mStdout;
         EXPECT_TRUE(fs::exists(Zip()));
     }
@@ -449,7 +519,7 @@ TEST_F(PackageTest, WithoutCodesignSaysInOneLineThatItSkippedSigning) {
     if (which.WaitForExit(std::chrono::seconds(10)) == 0) {
         GTEST_SKIP() << "codesign is here: " << which.Stdout();
     }
-    ASSERT_EQ(Package({kLinuxBuild}), 0) << mStderr;
+    ASSERT_EQ(Package({LinuxCopy("linux")}), 0) << mStderr;
     EXPECT_EQ(mStdout.find("codesign"), std::string::npos) << mStdout;  // nothing to sign
 
     ASSERT_EQ(Package({MacBuild()}), 0) << mStderr;

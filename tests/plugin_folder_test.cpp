@@ -5,13 +5,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "Common/EPLJSONUtils.h"
 #include "Common/FileContent.h"
+#include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -32,6 +38,38 @@ json ReadJson(const fs::path& path) {
     const std::string bytes = ReadBytes(path);
     EXPECT_NE(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << path << " starts with a byte-order mark";
     return json::parse(bytes);
+}
+
+/// The PNG image's width and height from its header, or nothing when it is no PNG.
+std::optional<std::pair<unsigned, unsigned>> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
+        return std::nullopt;
+    }
+    const auto word = [&bytes](std::size_t at) {
+        unsigned value = 0;
+        for (std::size_t i = at; i < at + 4; ++i) {
+            value = value << 8 | static_cast<unsigned char>(bytes[i]);
+        }
+        return value;
+    };
+    return std::make_pair(word(16), word(20));
+}
+
+/// Expects the plugin folder's `image` (named as the manifest names it) as an SVG of `size`
+/// units, or as a PNG of `size` pixels with its @2x twin.
+void ExpectImage(const std::string& image, const std::string& format, unsigned size) {
+    if (format == "svg") {
+        const std::string svg = ReadBytes(kFolder / (image + ".svg"));
+        EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+        const std::string side = "\"" + std::to_string(size) + "\"";
+        EXPECT_NE(svg.find(" width=" + side + " height=" + side), std::string::npos) << svg;
+        return;
+    }
+    const auto pair = std::make_pair(size, size);
+    const auto twice = std::make_pair(2 * size, 2 * size);
+    EXPECT_EQ(PngSize(ReadBytes(kFolder / (image + ".png"))), pair);
+    EXPECT_EQ(PngSize(ReadBytes(kFolder / (image + "@2x.png"))), twice);
 }
 
 TEST(PluginFolder, ManifestHoldsWhatAHostReads) {
@@ -79,17 +117,122 @@ TEST(PluginFolder, ManifestNamesFilesThatExist) {
         const fs::path executable = kFolder / manifest[codePath].get<std::string>();
         EXPECT_TRUE(IsExecutableFile(executable)) << executable;
     }
-    // Image paths name no extension: the host picks the file; ours are SVG.
-    std::vector<std::string> images = {manifest["Icon"], manifest["CategoryIcon"]};
+    // Image paths name no extension: the host picks the file and, for a PNG, its @2x twin.
+    const struct {
+        std::string image;
+        const char* format;  // "svg", or "png" for the pair
+        unsigned size;       // of the PNG at 1x
+    } expected[] = {
+        {manifest["Icon"], "png", 256},
+        {manifest["CategoryIcon"], "svg", 28},
+    };
+    std::vector<std::pair<std::string, std::string>> actionImages;
     for (const json& action : manifest["Actions"]) {
-        images.push_back(action["Icon"]);
         for (const json& state : action["States"]) {
-            images.push_back(state["Image"]);
+            actionImages.emplace_back(action["Icon"], state["Image"]);
         }
     }
-    for (const std::string& image : images) {
-        SCOPED_TRACE(image);
-        EXPECT_EQ(ReadBytes(kFolder / (image + ".svg")).rfind("<svg ", 0), 0u);
+    ASSERT_FALSE(actionImages.empty());
+    for (const auto& test : expected) {
+        SCOPED_TRACE(test.image);
+        ExpectImage(test.image, test.format, test.size);
+    }
+    for (const auto& [icon, key] : actionImages) {
+        SCOPED_TRACE(icon);
+        SCOPED_TRACE(key);
+        ExpectImage(icon, "svg", 20);
+        ExpectImage(key, "png", 72);
+        EXPECT_NE(icon, key) << "the key shows an image of its own";
+    }
+}
+
+TEST(PluginFolder, ThePictureOfTheImagesInDocsIsTheBuildsOwn) {
+    EXPECT_TRUE(ReadBytes(CORVANE_SOURCE_DIR "/docs/plugin-images.png") ==
+                ReadBytes(CORVANE_BINARY_DIR "/plugin-images.png"))
+        << "docs/plugin-images.png is not what the build draws from plugin/images: copy "
+        << CORVANE_BINARY_DIR "/plugin-images.png to docs/";
+}
+
+/// Runs one of the build's checks of the plugin folder's sources (cmake -P) with `definitions`;
+/// the configure error, unwrapped, empty when the check passes.
+std::string SourceCheck(const std::vector<std::string>& definitions) {
+    std::vector<std::string> arguments = definitions;
+    arguments.insert(arguments.end(),
+                     {"-P", CORVANE_SOURCE_DIR "/tests/support/check_plugin_source.cmake"});
+    ChildProcess run(CORVANE_CMAKE_COMMAND, arguments);
+    const auto status = run.WaitForExit(std::chrono::seconds(60));
+    EXPECT_TRUE(status) << "cmake did not end";
+    return status == 0 ? "" : Unwrapped(run.Stderr());
+}
+
+/// The image checks of the build on `file`.
+std::string ImageCheck(const char* check, const fs::path& file, unsigned size) {
+    return SourceCheck({"-DPROJECT_SOURCE_DIR=" + file.parent_path().string(),
+                        "-DCHECK=" + std::string(check), "-DFILE=" + file.string(),
+                        "-DSIZE=" + std::to_string(size)});
+}
+
+TEST(PluginFolder, AMissingTextNamesItsAction) {
+    json list = json::parse(ReadBytes(CORVANE_SOURCE_DIR "/plugin/actions.json"));
+    const TemporaryFolder folder;
+    const fs::path file = fs::u8path(folder.Path()) / "actions.json";
+    const auto check = [&] {
+        std::ofstream(file) << list.dump(4);
+        return SourceCheck({"-DPROJECT_SOURCE_DIR=" CORVANE_SOURCE_DIR, "-DCHECK=actions",
+                            "-DFILE=" + file.string(), "-DOUTPUT=" + folder.Path()});
+    };
+    ASSERT_EQ(check(), "") << "the list as it is passes";
+    list["Actions"][1]["Name"].erase("de");
+    EXPECT_NE(check().find("plugin/actions.json: cannot read Name/de of the action "
+                           "com.corvane.remote.previous"),
+              std::string::npos)
+        << check();
+}
+
+TEST(PluginFolder, ImagesOfAnotherSizeOrFormatStopTheConfiguration) {
+    const TemporaryFolder folder;
+    const std::string white =
+        R"(<g fill="none" stroke="#ffffff" stroke-width="2"><path d="M2 2h10"/></g></svg>)";
+    const std::string root20 =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">)";
+    const struct {
+        const char* name;
+        const char* check;
+        std::string content;
+        unsigned size;
+        const char* error;  // empty: passes
+    } cases[] = {
+        {"a white icon", "svg-white", root20 + white, 20, ""},
+        {"a white icon of another size", "svg-white", root20 + white, 28,
+         "an SVG of 28 units square needs width=\"28\" height=\"28\" viewBox=\"0 0 28 28\""},
+        {"a view box of another size", "svg",
+         R"(<svg width="20" height="20" viewBox="0 0 24 24">)" + white, 20,
+         "an SVG of 20 units square needs"},
+        {"no size at all", "svg", "<svg viewBox=\"0 0 20 20\">" + white, 20,
+         "an SVG of 20 units square needs"},
+        {"a coloured stroke", "svg-white", root20 + R"(<path stroke="#ff0000" d="M2 2h10"/></svg>)",
+         20,
+         "draws with stroke=\"#ff0000\": the host asks for white strokes on a transparent "
+         "background"},
+        {"a filled shape", "svg-white", root20 + R"(<rect fill="black"/></svg>)", 20,
+         "draws with fill=\"black\""},
+        {"a style", "svg-white", root20 + R"(<rect style="fill:red"/></svg>)", 20,
+         "draws with style="},
+        {"a PNG", "png", ReadBytes(kFolder / "images" / "plugin.png"), 256, ""},
+        {"a PNG of another size", "png", ReadBytes(kFolder / "images" / "plugin.png"), 512,
+         "is 256×256 pixels, not 512×512"},
+        {"no PNG", "png", std::string(24, 'x'), 256, "is no PNG image"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path file = fs::u8path(folder.Path()) / "image";
+        std::ofstream(file, std::ios::binary) << test.content;
+        const std::string error = ImageCheck(test.check, file, test.size);
+        if (*test.error == '\0') {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find("image: " + std::string(test.error)), std::string::npos) << error;
+        }
     }
 }
 

@@ -1,7 +1,43 @@
-# Shared by the scripts: install missing Debian packages, then configure and build a preset.
+# Shared by the scripts: answer --help, install missing Debian packages, then configure and build
+# a preset.
+
+# Answers -h or --help anywhere among the script's arguments (after $1, its usage text, whose
+# first line is "usage: ...") with that text, and ends the script: before anything is installed
+# or built.
+answer_help() {
+    local usage="$1" argument
+    shift
+    for argument in "$@"; do
+        case "$argument" in
+        --) break ;;
+        -h | --help)
+            echo "$usage"
+            exit 0
+            ;;
+        esac
+    done
+}
+
+# Ends the script with status 2 for bad usage: what is wrong ($1), and where to read more.
+refuse_usage() {
+    echo "$(basename "$0"): $1" >&2
+    echo "Try '$0 --help'." >&2
+    exit 2
+}
+
+# For the scripts that take no arguments: answers --help with $1, refuses anything else.
+no_arguments() {
+    answer_help "$@"
+    case "${2-}" in
+    '') [ $# -lt 2 ] || refuse_usage "takes no arguments" ;;
+    -*) refuse_usage "unknown option $2" ;;
+    *) refuse_usage "takes no arguments: $2" ;;
+    esac
+}
 
 # The Debian packages every build needs.
-CORVANE_BUILD_PACKAGES="g++ cmake make ccache libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
+# librsvg2-bin rasterizes the plugin's images.
+CORVANE_BUILD_PACKAGES="g++ cmake make ccache librsvg2-bin libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
 
 # The Debian packages each test suite needs (scripts/suites/<suite>.sh).
 declare -A CORVANE_SUITE_PACKAGES=(

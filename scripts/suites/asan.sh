@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/suites/asan.sh
+
+Installs what is missing (as root), builds and runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan).
+scripts/test.sh asan runs it as well. Takes no arguments." "$@"
 
 ensure_packages ${CORVANE_SUITE_PACKAGES[asan]}
 build_preset asan

@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/suites/default.sh
+
+Installs what is missing (as root), builds and runs the whole test suite, as built for use (build/default).
+scripts/test.sh default runs it as well. Takes no arguments." "$@"
 
 ensure_packages ${CORVANE_SUITE_PACKAGES[default]}
 build_preset default

@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/suites/macos.sh
+
+Installs what is missing (as root), builds and runs the macOS compile-and-link check (build/macos-*).
+scripts/test.sh macos runs it as well. Takes no arguments." "$@"
 
 ensure_packages ${CORVANE_SUITE_PACKAGES[macos]}
 ensure_zig

@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
+no_arguments "usage: scripts/suites/windows.sh
+
+Installs what is missing (as root), builds and runs the Windows build (build/windows) under Wine, and the end-to-end tests against it.
+scripts/test.sh windows runs it as well. Takes no arguments." "$@"
 
 ensure_packages ${CORVANE_SUITE_PACKAGES[windows]}
 build_preset windows

@@ -16,6 +16,7 @@
 #include "Common/ESDMessages.h"
 #include "Common/FileContent.h"
 #include "CorvaneConfig.h"
+#include "EventFrames.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
 
@@ -97,6 +98,9 @@ int HostSimulator::Session(const std::function<void()>& play) {
     const bool registered = AwaitRegistration();
     if (registered) {
         play();
+        if (!mOptions.companion && !mOptions.pressActions.empty() && mExitedAtLine == 0) {
+            AwaitAlerts(static_cast<int>(mOptions.pressActions.size()));
+        }
     }
     EndPlugin(registered);
     Summarize();
@@ -117,8 +121,12 @@ void HostSimulator::OpenCompanion() {
         mTranscript.Print(Transcript::kCompanion, "listens on " + address);
     } catch (const std::system_error& error) {
         // Another companion (the real application, perhaps) has the port: run without one.
+        mCompanionError =
+            error.code() == std::errc::address_in_use
+                ? "port " + std::to_string(corvane::kCompanionPort) + " is taken by another program"
+                : std::string("it cannot listen: ") + error.what();
         mTranscript.Print(Transcript::kCompanion,
-                          address + " is busy (" + error.what() + "): datagrams are not shown");
+                          address + ": " + mCompanionError + "; datagrams are not shown");
     }
 }
 
@@ -129,8 +137,8 @@ bool HostSimulator::Launch() {
         return false;
     }
     const std::string folder = PluginLaunch::PluginFolder(path);
-    const auto [pluginID, pluginVersion] = PluginLaunch::PluginIdentity(
-        folder, FileContent::Read(folder + "/manifest.json").value_or(""));
+    const std::string manifest = FileContent::Read(folder + "/manifest.json").value_or("");
+    const auto [pluginID, pluginVersion] = PluginLaunch::PluginIdentity(folder, manifest);
     mPluginUUID = NewPluginUUID();
     const std::string info = PluginLaunch::InfoRecord(
         {mOptions.language, mPlatform, mPlatformVersion, pluginID, pluginVersion, kDeviceID});
@@ -143,6 +151,12 @@ bool HostSimulator::Launch() {
         commandLine += (commandLine.empty() ? "" : " ") + argument;
     }
     mTranscript.Print(Transcript::kHost, "with " + commandLine);
+    mManifest.emplace(manifest);
+    if (!mManifest->Readable()) {
+        mTranscript.Print(Transcript::kHost, "no manifest.json with actions in " + folder +
+                                                 ": the events are not checked against it");
+        mManifest.reset();
+    }
 
     ChildProcess::Options options;
     options.workingDirectory = folder;
@@ -264,24 +278,35 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
     using Kind = ScriptCommand::Kind;
     switch (command.kind) {
         case Kind::Appear:
-            return Send(mEvents.KeyEvent("willAppear", command.action, command.context), line);
         case Kind::Disappear:
-            return Send(mEvents.KeyEvent("willDisappear", command.action, command.context), line);
         case Kind::Down:
-            return Send(mEvents.KeyEvent("keyDown", command.action, command.context), line);
         case Kind::Up:
-            return Send(mEvents.KeyEvent("keyUp", command.action, command.context), line);
         case Kind::Press:
-            Send(mEvents.KeyEvent("keyDown", command.action, command.context), line);
-            return Send(mEvents.KeyEvent("keyUp", command.action, command.context), line);
         case Kind::Connect:
-            return Send(mEvents.DeviceDidConnect(command.device), line);
         case Kind::Disconnect:
-            return Send(mEvents.DeviceDidDisconnect(command.device), line);
         case Kind::Send:
-            return Send(mEvents.SendToPlugin(command.action, command.context, command.text), line);
         case Kind::Raw:
-            return Send(command.text, line);
+        case Kind::DialAppear:
+        case Kind::DialDisappear:
+        case Kind::Turn:
+        case Kind::DialDown:
+        case Kind::DialUp:
+        case Kind::Push:
+        case Kind::Tap:
+        case Kind::Settings:
+        case Kind::GlobalSettings:
+        case Kind::TitleChanged:
+        case Kind::InspectorAppear:
+        case Kind::InspectorDisappear:
+        case Kind::AppLaunch:
+        case Kind::AppTerminate:
+        case Kind::Wake:
+        case Kind::DeepLink:
+            for (const std::string& frame :
+                 EventFrames::Of(mEvents, command).value_or(std::vector<std::string>{})) {
+                Send(frame, line);
+            }
+            return;
         case Kind::Wait:
             mTranscript.Print(Transcript::kHost,
                               "waits " + std::to_string(command.milliseconds) + " ms");
@@ -306,53 +331,35 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
             return ExpectDatagram(command, line);
         case Kind::ExpectMessage:
             return ExpectMessage(command, line);
-        case Kind::DialAppear:
-            return Send(mEvents.DialEvent("willAppear", command.action, command.context), line);
-        case Kind::DialDisappear:
-            return Send(mEvents.DialEvent("willDisappear", command.action, command.context), line);
-        case Kind::Turn:
-            return Send(mEvents.DialRotate(command.action, command.context, command.ticks), line);
-        case Kind::DialDown:
-            return Send(mEvents.DialEvent("dialDown", command.action, command.context), line);
-        case Kind::DialUp:
-            return Send(mEvents.DialEvent("dialUp", command.action, command.context), line);
-        case Kind::Push:
-            Send(mEvents.DialEvent("dialDown", command.action, command.context), line);
-            return Send(mEvents.DialEvent("dialUp", command.action, command.context), line);
-        case Kind::Tap:
-            return Send(mEvents.TouchTap(command.action, command.context), line);
-        case Kind::Settings:
-            return Send(mEvents.DidReceiveSettings(command.action, command.context, command.text),
-                        line);
-        case Kind::GlobalSettings:
-            return Send(HostEvents::DidReceiveGlobalSettings(command.text), line);
-        case Kind::TitleChanged:
-            return Send(
-                mEvents.TitleParametersDidChange(command.action, command.context, command.text),
-                line);
-        case Kind::InspectorAppear:
-            return Send(mEvents.PropertyInspectorEvent("propertyInspectorDidAppear", command.action,
-                                                       command.context),
-                        line);
-        case Kind::InspectorDisappear:
-            return Send(mEvents.PropertyInspectorEvent("propertyInspectorDidDisappear",
-                                                       command.action, command.context),
-                        line);
-        case Kind::AppLaunch:
-            return Send(HostEvents::ApplicationEvent("applicationDidLaunch", command.text), line);
-        case Kind::AppTerminate:
-            return Send(HostEvents::ApplicationEvent("applicationDidTerminate", command.text),
-                        line);
-        case Kind::Wake:
-            return Send(HostEvents::SystemDidWakeUp(), line);
-        case Kind::DeepLink:
-            return Send(HostEvents::DidReceiveDeepLink(command.text), line);
         case Kind::ExpectCommand:
             return ExpectCommand(command, line);
     }
 }
 
+void HostSimulator::AwaitAlerts(int presses) {
+    const auto deadline = std::chrono::steady_clock::now() + mOptions.timeout;
+    int alerts = 0;
+    while (alerts < presses) {
+        const auto message =
+            Await([this](milliseconds limit) { return mHost.NextMessage(limit); }, deadline, 0);
+        if (!message) {
+            mTranscript.Print(Transcript::kHost, std::to_string(alerts) + " of " +
+                                                     std::to_string(presses) + " alerts within " +
+                                                     Timeout() +
+                                                     ": something may listen on 127.0.0.1:" +
+                                                     std::to_string(corvane::kCompanionPort));
+            return;
+        }
+        if (HostEvents::EventName(*message) == "showAlert") {
+            ++alerts;
+        }
+    }
+}
+
 void HostSimulator::Send(const std::string& frame, int line) {
+    if (mManifest) {
+        Warn(mManifest->Undeclared(frame), line);
+    }
     mTranscript.Print(Transcript::kToPlugin, Labelled(frame));
     if (mHost.Send(frame)) {
         ++mEventsSent;
@@ -366,10 +373,9 @@ void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
     const std::string what =
         "line " + std::to_string(line) + ": expect datagram " + command.action + " " + command.text;
     if (!mCompanion) {
-        Problem(Transcript::kScript, what +
-                                         " failed: there is no companion (use --companion, "
-                                         "and free port " +
-                                         std::to_string(corvane::kCompanionPort) + ")");
+        Problem(Transcript::kScript,
+                what + " failed: there is no companion (" +
+                    (mOptions.companion ? mCompanionError : std::string("use --companion")) + ")");
         return;
     }
     const std::string expected = KeyDatagram::Of(command.action, command.text);
@@ -431,6 +437,15 @@ void HostSimulator::AwaitMessage(const std::string& what,
     }
 }
 
+void HostSimulator::Warn(const std::string& undeclared, int line) {
+    // Once for each: a dial turned tick by tick would repeat it on every line.
+    if (undeclared.empty() || !mWarnings.insert(undeclared).second) {
+        return;
+    }
+    mTranscript.Print(Transcript::kHost, "warning, line " + std::to_string(line) + ": " +
+                                             undeclared + " (a host would not send it)");
+}
+
 void HostSimulator::Problem(const char* who, const std::string& text) {
     ++mProblems;
     mTranscript.Print(who, text);
@@ -480,7 +495,16 @@ void HostSimulator::Summarize() {
     if (mCompanion) {
         summary += ", datagrams at the companion: " + std::to_string(mDatagrams);
     }
-    summary += mProblems == 0 ? "; all well" : "; problems: " + std::to_string(mProblems);
+    if (mProblems > 0) {
+        summary += "; problems: " + std::to_string(mProblems);
+    }
+    if (!mWarnings.empty()) {
+        summary += "; warnings: " + std::to_string(mWarnings.size()) +
+                   " (events the plugin's manifest does not declare)";
+    }
+    if (mProblems == 0 && mWarnings.empty()) {
+        summary += "; all well";
+    }
     mTranscript.Print(Transcript::kHost, summary);
 }
 

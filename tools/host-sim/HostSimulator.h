@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "CheckedScript.h"
@@ -14,6 +15,7 @@
 #include "CompanionMonitor.h"
 #include "HostEvents.h"
 #include "HostServer.h"
+#include "ManifestCheck.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
 #include "Transcript.h"
@@ -54,12 +56,15 @@ private:
     std::atomic<int> mDatagrams{0};
     int mEventsSent = 0;
     int mProblems = 0;
+    std::optional<ManifestCheck> mManifest;  ///< the launched plugin folder's, when it has one
+    std::set<std::string> mWarnings;         ///< what the manifest lacks, each said once
     bool mClosed = false;
     bool mTerminated = false;
     bool mExitReported = false;
     int mExitedAtLine = 0;  ///< the line at which the plugin was seen to have exited, if it did
     HostServer mHost;
     std::unique_ptr<CompanionMonitor> mCompanion;
+    std::string mCompanionError;  ///< why --companion could not listen
     std::unique_ptr<ChildProcess> mPlugin;
 
     int Session(const std::function<void()>& play);
@@ -75,6 +80,8 @@ private:
         const std::function<std::optional<std::string>(std::chrono::milliseconds)>& next,
         std::chrono::steady_clock::time_point deadline, int line);
     void Execute(const ScriptCommand& command, int line);
+    /// Waits (up to the time-out) for the alerts of `presses` keys pressed with no companion.
+    void AwaitAlerts(int presses);
     void Send(const std::string& frame, int line);
     void ExpectDatagram(const ScriptCommand& command, int line);
     void ExpectMessage(const ScriptCommand& command, int line);
@@ -82,6 +89,7 @@ private:
     /// Takes the plugin's messages in order until one `matches`; reports `what` either way.
     void AwaitMessage(const std::string& what,
                       const std::function<bool(const std::string&)>& matches, int line);
+    void Warn(const std::string& undeclared, int line);
     void Problem(const char* who, const std::string& text);
     void EndPlugin(bool registered);
     void Summarize();

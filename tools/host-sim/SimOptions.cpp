@@ -100,9 +100,12 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
 127.0.0.1, plays a script of host events and prints everything that passes, with time offsets.
 
   --script FILE     play the script in FILE
-  --check FILE      only read the script in FILE and list every line a run would skip;
+  --check FILE      only read the script in FILE and list every line a run would skip,
+                    and every event the plugin folder's manifest does not declare;
                     starts nothing
-  --press ACTION    show a key for ACTION and press it (repeatable); no script needed
+  --press ACTION    show a key for ACTION and press it (repeatable); no script needed.
+                    Without --companion the run waits (up to --timeout) for the plugin's
+                    alert on each key, which it shows when no companion listens
   --turn TICKS      show the volume dial and turn it (negative: counter-clockwise)
   --push            show the volume dial and push it
   --tap             show the volume dial and tap its display (all three repeatable, after
@@ -151,6 +154,12 @@ Settings, property inspector, system (JSON-OBJECT: settings as a host stores the
   expect getGlobalSettings                 (with the plugin's UUID as context)
   expect setGlobalSettings JSON
   expect openUrl URL
+
+
+The host reads the manifest.json of the plugin folder it starts the plugin from, and warns,
+once each, of every event it sends that the manifest does not declare: an action it does not
+list, a key event to an action without the "Keypad" controller, a dial event to one without
+"Encoder". A host would not send them; the warnings do not change the exit status.
 
 Each `expect` takes what arrives in order: `expect message` and the expected commands go
 through the plugin's messages from the oldest not taken yet, and a message one passes over is

@@ -5,14 +5,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "CheckedScript.h"
+#include "Common/FileContent.h"
 #include "Common/LogEscaping.h"
+#include "EventFrames.h"
 #include "HostSimulator.h"
+#include "ManifestCheck.h"
+#include "PluginLaunch.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
 
@@ -43,8 +48,37 @@ bool OpenScript(const std::string& path, std::ifstream& file) {
     return false;
 }
 
-/// --check: lists every malformed line of the script as PATH:LINE: ERROR: TEXT.
-int Check(const std::string& path) {
+/// The warnings of --check: each event of the script's lines that the manifest in `folder` does
+/// not declare, as PATH:LINE: warning: WHAT; how many.
+int Warnings(const CheckedScript& script, const std::string& name, const std::string& folder) {
+    const ManifestCheck manifest(FileContent::Read(folder + "/manifest.json").value_or(""));
+    if (!manifest.Readable()) {
+        std::cout << name << ": no manifest.json with actions in " << Shown(folder)
+                  << ": the events are not checked against it\n";
+        return 0;
+    }
+    HostEvents events(HostSimulator::kDeviceID);
+    int warnings = 0;
+    for (const CheckedScript::Line& line : script.Lines()) {
+        if (line.parsed.status != ScriptLine::Status::Command) {
+            continue;
+        }
+        for (const std::string& frame :
+             EventFrames::Of(events, line.parsed.command).value_or(std::vector<std::string>{})) {
+            const std::string undeclared = manifest.Undeclared(frame);
+            if (!undeclared.empty()) {
+                ++warnings;
+                std::cout << name << ":" << line.number << ": warning: " << Shown(undeclared)
+                          << "\n";
+            }
+        }
+    }
+    return warnings;
+}
+
+/// --check: lists every malformed line of the script as PATH:LINE: ERROR: TEXT, and every event
+/// the manifest of the plugin `plugin` does not declare.
+int Check(const std::string& path, const std::string& plugin) {
     std::ifstream file;
     if (!OpenScript(path, file)) {
         return kUsageError;
@@ -56,6 +90,13 @@ int Check(const std::string& path) {
                   << script.FailedAfter() << "\n";
         return kUsageError;
     }
+    const std::string folder =
+        PluginLaunch::PluginFolder(std::filesystem::absolute(plugin).lexically_normal());
+    const int warnings = Warnings(script, name, folder);
+    const std::string warned =
+        warnings == 0 ? ""
+                      : "; " + std::to_string(warnings) + (warnings == 1 ? " event" : " events") +
+                            " not declared in " + Shown(folder) + "/manifest.json";
     int mistakes = 0;
     for (const CheckedScript::Line& line : script.Lines()) {
         if (line.parsed.status == ScriptLine::Status::Malformed) {
@@ -66,10 +107,11 @@ int Check(const std::string& path) {
     }
     if (mistakes > 0) {
         std::cout << name << ": " << mistakes << (mistakes == 1 ? " line" : " lines")
-                  << " would be skipped\n";
+                  << " would be skipped" << warned << "\n";
         return 1;
     }
-    std::cout << name << ": " << script.Commands() << " commands, every line well formed\n";
+    std::cout << name << ": " << script.Commands() << " commands, every line well formed" << warned
+              << "\n";
     return 0;
 }
 
@@ -81,18 +123,18 @@ int main(int argc, char* argv[]) {
     SimOptions options;
     const std::string error = SimOptions::Parse({argv + 1, argv + argc}, options);
     if (!error.empty()) {
-        std::cerr << "corvane-host-sim: " << error << "\n\n" << SimOptions::Usage();
+        std::cerr << "corvane-host-sim: " << error << "\nTry 'corvane-host-sim --help'.\n";
         return kUsageError;
     }
     if (options.help) {
         std::cout << SimOptions::Usage();
         return 0;
     }
-    if (!options.checkPath.empty()) {
-        return Check(options.checkPath);
-    }
     if (options.pluginPath.empty()) {
         options.pluginPath = CORVANE_PLUGIN_EXECUTABLE;
+    }
+    if (!options.checkPath.empty()) {
+        return Check(options.checkPath, options.pluginPath);
     }
 
     // A script file is read and checked whole before the plugin starts; typed lines run as they

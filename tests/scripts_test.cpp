@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "support/FolderFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Every script a user runs: the .sh files in scripts/ and its folders, the shared library
+/// (sourced, never run) left out.
+std::vector<fs::path> Scripts(const fs::path& scripts) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
+        if (entry.path().extension() == ".sh" && entry.path().parent_path().filename() != "lib") {
+            found.push_back(fs::relative(entry.path(), scripts.parent_path()));
+        }
+    }
+    return found;
+}
+
+/// A project folder holding a copy of scripts/ only: a script that went on to build would find
+/// nothing to build, and whatever it made would show in the folder.
+class ScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvane-scripts-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mProject = pattern;
+        fs::copy(fs::path(CORVANE_SOURCE_DIR) / "scripts", mProject / "scripts",
+                 fs::copy_options::recursive);
+        mFiles = FilesBelow(mProject);
+    }
+    void TearDown() override { fs::remove_all(mProject); }
+
+    /// Runs `script` with `arguments`, bounded by a second; its exit status, -1 when it ran longer.
+    int Run(const fs::path& script, const std::vector<std::string>& arguments) {
+        ChildProcess::Options inProject;
+        inProject.workingDirectory = mProject.string();
+        ChildProcess run((mProject / script).string(), arguments, inProject);
+        const auto status = run.WaitForExit(std::chrono::seconds(1));
+        mStdout = run.Stdout();
+        mStderr = run.Stderr();
+        return status.value_or(-1);
+    }
+
+    fs::path mProject;
+    std::set<std::string> mFiles;
+    std::string mStdout;
+    std::string mStderr;
+};
+
+TEST_F(ScriptsTest, EveryScriptAnswersHelpAtOnceAndRefusesAnUnknownOption) {
+    const std::vector<fs::path> scripts = Scripts(mProject / "scripts");
+    ASSERT_GE(scripts.size(), 2u) << "no scripts found in " << mProject;
+    for (const fs::path& script : scripts) {
+        for (const char* help : {"-h", "--help"}) {
+            SCOPED_TRACE(script.string() + " " + help);
+            EXPECT_EQ(Run(script, {help}), 0) << mStderr;
+            EXPECT_EQ(mStdout.rfind("usage: ", 0), 0u) << mStdout;
+            EXPECT_EQ(FilesBelow(mProject), mFiles) << "it made something";
+            EXPECT_FALSE(fs::exists(mProject / "build")) << "it began a build";
+        }
+        SCOPED_TRACE(script.string() + " --no-such-option");
+        EXPECT_EQ(Run(script, {"--no-such-option"}), 2) << mStdout << mStderr;
+        EXPECT_NE(mStderr.find("--no-such-option"), std::string::npos) << mStderr;
+        EXPECT_FALSE(fs::exists(mProject / "build")) << "it began a build";
+    }
+}
+
+}  // namespace
