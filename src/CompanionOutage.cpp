@@ -1,6 +1,7 @@
 #include "CompanionOutage.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "CorvaneConfig.h"
 
@@ -83,9 +84,22 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
     bool alerted = false;
     if (!keyDown) {
         // A release belongs to the press of the same key before it, if that is still open.
+        std::optional<std::size_t> digest;
+        const auto sameKey = [&](const Entry& earlier) {
+            if (earlier.length != context.size()) {
+                return false;
+            }
+            if (earlier.whole) {
+                return earlier.context == context;
+            }
+            if (!digest) {
+                digest = std::hash<std::string>()(context);
+            }
+            return earlier.digest == *digest;
+        };
         for (std::uint64_t sequence = mNextSequence - 1; sequence >= OldestKept(); --sequence) {
             const Entry& earlier = *Find(sequence);
-            if (earlier.context == context) {
+            if (sameKey(earlier)) {
                 if (earlier.keyDown) {
                     press = earlier.press;
                     alerted = earlier.alerted;
@@ -105,8 +119,26 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
         }
     }
     Entry& entry = mEntries[mNextSequence % kKept];
+    if (entry.whole) {
+        mKeptContextBytes -= entry.context.size();
+    }
+    if (entry.context.capacity() > kKeptContextBytes / kKept) {
+        std::string().swap(entry.context);  // a long context's buffer is not kept for the next
+    }
     entry.sequence = mNextSequence++;
-    entry.context = context;
+    entry.length = context.size();
+    entry.whole = context.size() <= kNewestContextBytes;
+    if (entry.whole) {
+        entry.context = context;
+        mKeptContextBytes += context.size();
+    } else {
+        entry.context.clear();
+        entry.digest = std::hash<std::string>()(context);
+    }
+    mOldestWhole = std::max(mOldestWhole, OldestKept());
+    while (mKeptContextBytes - entry.context.size() > kKeptContextBytes) {
+        Cut(*Find(mOldestWhole++));
+    }
     entry.keyDown = keyDown;
     entry.sent = sent;
     entry.reported = false;
@@ -114,6 +146,24 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
     entry.press = press != 0 ? press : ++mPresses;
     entry.sentAt = now;
     return entry;
+}
+
+void CompanionOutage::Cut(Entry& entry) {
+    if (!entry.whole) {
+        return;
+    }
+    entry.whole = false;
+    entry.digest = std::hash<std::string>()(entry.context);
+    mKeptContextBytes -= entry.context.size();
+    std::string().swap(entry.context);  // clear() would keep the buffer
+}
+
+std::size_t CompanionOutage::ContextBytes() const {
+    std::size_t bytes = mHeldContextBytes;
+    for (std::uint64_t sequence = OldestKept(); sequence < mNextSequence; ++sequence) {
+        bytes += Find(sequence)->context.size();
+    }
+    return bytes;
 }
 
 const CompanionOutage::Entry* CompanionOutage::Find(std::uint64_t sequence) const {
@@ -132,8 +182,8 @@ std::uint64_t CompanionOutage::OldestKept() const {
 }
 
 void CompanionOutage::Alert(const Entry& entry, Decision& decision) {
-    if (entry.alerted) {
-        return;
+    if (entry.alerted || !entry.whole) {
+        return;  // a cut context names no key; a later datagram of the press may have it
     }
     decision.alert = entry.context;
     bool held = entry.keyDown;

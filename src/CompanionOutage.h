@@ -58,6 +58,10 @@ public:
     /// How many keys still held down are remembered as alerted (at most kHeldKept).
     std::size_t HeldAlerted() const { return mAlertedHeld.size(); }
 
+    /// Bytes of contexts remembered, of datagrams and of held keys: at most kNewestContextBytes
+    /// for the newest datagram, kKeptContextBytes for the others and kHeldContextBytes.
+    std::size_t ContextBytes() const;
+
     /// True from the first refusal until a datagram has proved delivered.
     bool Active() const { return mActive; }
 
@@ -65,7 +69,10 @@ private:
     /// One datagram, sent or not, for as long as a report may still come for it.
     struct Entry {
         std::uint64_t sequence = 0;
-        std::string context;
+        std::string context;  ///< the key, while whole
+        bool whole = false;
+        std::size_t length = 0;  ///< the context's length and hash: the key once it is cut
+        std::size_t digest = 0;
         bool keyDown = false;
         bool sent = false;
         bool reported = false;
@@ -81,11 +88,21 @@ private:
     /// Beyond this many bytes of contexts, held keys are forgotten the same way.
     static constexpr std::size_t kHeldContextBytes = std::size_t{16} * 1024;
 
+    /// Contexts kept whole besides the newest datagram's; beyond it the oldest are cut to their
+    /// length and hash, which still pair a release with its press but name no key to alert.
+    static constexpr std::size_t kKeptContextBytes = std::size_t{16} * 1024;
+    /// The newest datagram's context is kept whole up to this, for the refusal heard after it;
+    /// a longer one is cut at once.
+    static constexpr std::size_t kNewestContextBytes = std::size_t{1024} * 1024;
+
     std::array<Entry, kKept> mEntries;
     std::uint64_t mNextSequence = 1;
     std::uint64_t mPresses = 0;
     std::uint64_t mLastSentSequence = 0;
     std::uint64_t mLastRefusedSequence = 0;
+    /// Entries before this one have their contexts cut.
+    std::uint64_t mOldestWhole = 1;
+    std::size_t mKeptContextBytes = 0;  ///< of whole contexts in mEntries
     /// Keys held down whose press has had its alert, by press, for a release that comes after
     /// the press's entry is gone; kHeldKept of them and kHeldContextBytes of contexts at most.
     std::map<std::string, std::uint64_t> mAlertedHeld;
@@ -97,7 +114,9 @@ private:
     const Entry* Find(std::uint64_t sequence) const;
     Entry* Find(std::uint64_t sequence);
     std::uint64_t OldestKept() const;
-    /// Gives the press of `entry` its alert unless it had one.
+    /// Keeps only the length and hash of the context of `entry`.
+    void Cut(Entry& entry);
+    /// Gives the press of `entry` its alert unless it had one or the context of `entry` is cut.
     void Alert(const Entry& entry, Decision& decision);
     /// Remembers that the key `context`, still down, had the alert of `press`.
     void Hold(const std::string& context, std::uint64_t press);

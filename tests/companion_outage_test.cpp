@@ -332,4 +332,59 @@ TEST(CompanionOutage, ReleaseOfARecentlyHeldKeyKeepsItsAlertAfterAFlood) {
     Replay(steps);
 }
 
+// A host that presses ever new keys of long contexts during an outage: what is remembered of
+// recent datagrams and held keys stays within a bound, and a press still gets its alert while
+// its context can be kept.
+TEST(CompanionOutage, ContextsOfRecentDatagramsAreRememberedWithinABound) {
+    const struct {
+        const char* name;
+        std::size_t contextLength;
+        int keys;
+        std::size_t mostBytes;
+        bool alerted;
+    } cases[] = {
+        {"short keys: all 64 datagrams and 64 held keys", 8, 1000, 1024, true},
+        {"keys of 1,000 bytes: 17 datagrams and 16 held keys", 1000, 1000, 33000, true},
+        {"keys of 100,000 bytes: the newest datagram alone", 100000, 100, 100000, true},
+        {"keys of 1,000,000 bytes: the newest datagram alone", 1000000, 100, 1000000, true},
+        {"keys of 2,000,000 bytes: none, and no key to alert", 2000000, 20, 0, false},
+    };
+    for (const auto& flood : cases) {
+        SCOPED_TRACE(flood.name);
+        CompanionOutage outage;
+        std::size_t most = 0;
+        for (int key = 0; key < flood.keys; ++key) {
+            std::string context = std::to_string(key);
+            context.resize(flood.contextLength, 'k');
+            outage.Sent(context, true, CompanionOutage::Clock::time_point());
+            most = std::max(most, outage.ContextBytes());
+            const auto decision = outage.Refused();
+            ASSERT_EQ(decision.alert.has_value(), flood.alerted) << "key " << key;
+            if (decision.alert) {
+                ASSERT_TRUE(*decision.alert == context) << "the alert names the key pressed";
+            }
+            most = std::max(most, outage.ContextBytes());
+        }
+        EXPECT_EQ(most, flood.mostBytes);
+    }
+}
+
+// A press whose context was cut names no key, but still owns its release: the release, which
+// carries the context again, gets the alert, and the release of a press alerted before is no
+// second press.
+TEST(CompanionOutage, PressWhoseContextWasCutKeepsItsRelease) {
+    const std::string first(20000, 'a');  // longer than the contexts kept besides the newest
+    const std::string second(20000, 'b');
+    Replay({{kDown, first, 0, kSame, kNone},
+            {kDown, second, 0, kSame, kNone},
+            {kNo, "", 0, Change::Began, second},
+            {kNo, "", 0, kSame, kNone},
+            {kUp, first, 1, kSame, kNone},
+            {kNo, "", 1, kSame, first},
+            {kUp, second, 2, kSame, kNone},
+            {kNo, "", 2, kSame, kNone},
+            {kDown, second, 3, kSame, kNone},
+            {kNo, "", 3, kSame, second}});
+}
+
 }  // namespace
