@@ -84,6 +84,9 @@ inline constexpr std::size_t kLogLineLimit = std::size_t{16} * 1024;
 /// The log writer gathers the lines of a burst this long before it writes them.
 inline constexpr int kLogBatchMicroseconds = 5000;
 
+/// A system log that refused lines is offered the count of them this often until it takes it.
+inline constexpr int kLogRefusalNoteMilliseconds = 100;
+
 /// At exit, queued log lines are waited for until their writer has made no progress this long.
 inline constexpr int kLogFlushMilliseconds = 500;
 
