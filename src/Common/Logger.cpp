@@ -66,6 +66,10 @@ void FormatKnown(std::string_view format, va_list arguments, FormattedLine& line
         line.Add(format.substr(0, at), false);
         const std::string_view conversion = ConversionAt(format.substr(at + 1));
         format.remove_prefix(at + 1 + conversion.size());
+        if (conversion == "zu") {  // the same type as one of the others on some platforms only
+            line.Add(std::to_string(va_arg(arguments, std::size_t)), false);
+            continue;
+        }
         if (conversion == "%") {
             line.Add("%", false);
         } else if (conversion == "s") {
@@ -81,10 +85,8 @@ void FormatKnown(std::string_view format, va_list arguments, FormattedLine& line
             line.Add(std::to_string(va_arg(arguments, unsigned long)), false);
         } else if (conversion == "lld" || conversion == "lli") {
             line.Add(std::to_string(va_arg(arguments, long long)), false);
-        } else if (conversion == "llu") {
-            line.Add(std::to_string(va_arg(arguments, unsigned long long)), false);
         } else {
-            line.Add(std::to_string(va_arg(arguments, std::size_t)), false);
+            line.Add(std::to_string(va_arg(arguments, unsigned long long)), false);
         }
     }
     line.Add(format, false);
