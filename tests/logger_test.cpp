@@ -206,6 +206,7 @@ TEST(Logger, FormattedLinesReadAsPrintfWritesThem) {
     WriteFormatted(logger, "Cannot watch socket %s: %s\n", "7", "Bad\nfile");
     WriteFormatted(logger, "%zu%% %u %lu %llu %s", std::size_t{7}, 8U, 9UL, 10ULL, "a\\b");
     WriteFormatted(logger, "OnOpen");
+    WriteFormatted(logger, "%s", "Invalid port number\n");     // a whole line handed over as it is
     WriteFormatted(logger, "padded %5d|%-3s|\n", 42, "x\ty");  // not taken apart
     ASSERT_TRUE(logger.Flush(milliseconds(5000)));
     EXPECT_EQ(pipe.ReadAll(),
@@ -214,6 +215,7 @@ TEST(Logger, FormattedLinesReadAsPrintfWritesThem) {
               "Cannot watch socket 7: Bad\\nfile\n"
               "7% 8 9 10 a\\\\b\n"
               "OnOpen\n"
+              "Invalid port number\n"
               "padded    42|x\\ty|\n");
 }
 

@@ -102,9 +102,6 @@ void FormatWhole(const char* format, va_list arguments, FormattedLine& line) {
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         std::vsnprintf(text.data(), text.size(), format, arguments);
         text.pop_back();
-        if (text.back() == '\n') {
-            text.pop_back();
-        }
         line.Add(text, true);
     }
 }
@@ -176,16 +173,19 @@ void Logger::Write(std::string_view line) {
 }
 
 void Logger::WriteFormatted(const char* format, va_list arguments) {
-    std::string_view own(format);
-    // The format's line end is ours; Enqueue adds it.
-    if (!own.empty() && own.back() == '\n') {
-        own.remove_suffix(1);
-    }
+    const std::string_view own(format);
     FormattedLine line;
     if (EveryConversionKnown(own)) {
         FormatKnown(own, arguments, line);
     } else {
         FormatWhole(format, arguments, line);
+    }
+    // The line end of a formatted line is ours, wherever it came from; Enqueue adds it.
+    if (!line.text.empty() && line.text.back() == '\n') {
+        line.text.pop_back();
+        for (auto& end : line.ends) {
+            end.first = std::min(end.first, line.text.size());
+        }
     }
     std::vector<Piece> pieces;
     std::size_t start = 0;
