@@ -85,7 +85,7 @@ private:
         std::string queue;
         bool writing = false;
         std::size_t dropped = 0;              // lines turned away by the full queue
-        std::size_t reported = 0;             // of those, the ones a note in the queue tells of
+        std::size_t reported = 0;             // of those, the ones handed to the writer to tell of
         std::size_t unreported = 0;           // writer only: lost lines not yet told of
         std::atomic<std::size_t> refused{0};  // lines the sink refused or could not take
         std::thread writer;
