@@ -103,6 +103,9 @@ inline constexpr int kLogBatchMicroseconds = 5000;
 /// plugin to exit before it lets the system end the process: the system allows about 5 s.
 inline constexpr int kConsoleEndWaitMilliseconds = 5000;
 
+/// A system log that refused lines is offered the count of them this often until it takes it.
+inline constexpr int kLogRefusalNoteMilliseconds = 100;
+
 /// At exit, queued log lines are waited for until their writer has made no progress this long.
 inline constexpr int kLogFlushMilliseconds = 500;
 

@@ -193,7 +193,7 @@ void CorvaneRemotePlugin::Carry(const CompanionOutage::Decision& decision) {
 }
 
 void CorvaneRemotePlugin::LogBoth(const std::string& line) {
-    Logger::Log("%s\n", line.c_str());
+    Logger::Instance().Write(line);
     if (mConnectionManager != nullptr) {
         try {
             mConnectionManager->LogMessage(line);

@@ -5,13 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "Common/LogEscaping.h"
+#include "Common/LogPrivacy.h"
 #include "Common/Logger.h"
 #include "CorvaneConfig.h"
 #include "platform/SystemLog.h"
@@ -72,7 +77,8 @@ TEST(Logger, LineBreaksAndControlBytesInsideALineAreEscaped) {
         {"tab\there\r\n", "tab\\there\\r\n"},
         {std::string("nul\0in\x7f\x01", 8), "nul\\x00in\\x7f\\x01\n"},
         {"two line ends\n\n", "two line ends\\n\n"},
-        {"\xc3\xbc UTF-8 and \\n as text stay", "\xc3\xbc UTF-8 and \\n as text stay\n"},
+        {"\xc3\xbc UTF-8 stays, \\n as text does not",
+         "\xc3\xbc UTF-8 stays, \\\\n as text does not\n"},
         {std::string("\0", 1), "\\x00\n"},
         {std::string("pre\0post", 8), "pre\\x00post\n"},
         // C1 controls (U+0080..U+009F) are escaped byte by byte; their neighbours are not.
@@ -129,6 +135,136 @@ TEST(Logger, TextFromOutsideIsWrittenWhole) {
     }
 }
 
+// The table of docs/ARCHITECTURE.md, byte by byte: a single byte is never a UTF-8 character
+// beyond ASCII, so the upper half is escaped too.
+TEST(LogEscaping, EveryByteAsTheTableSays) {
+    for (int value = 0; value < 256; ++value) {
+        SCOPED_TRACE(value);
+        const char byte = static_cast<char>(value);
+        std::string expected;
+        if (byte == '\n') {
+            expected = "\\n";
+        } else if (byte == '\r') {
+            expected = "\\r";
+        } else if (byte == '\t') {
+            expected = "\\t";
+        } else if (byte == '\\') {
+            expected = "\\\\";
+        } else if (value >= 0x20 && value < 0x7f) {
+            expected = std::string(1, byte);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof(hex), "\\x%02x", static_cast<unsigned>(value));
+            expected = hex;
+        }
+        std::string shown = "<";
+        LogEscaping::Append(shown, std::string_view(&byte, 1));
+        EXPECT_EQ(shown, "<" + expected);
+        EXPECT_EQ(LogEscaping::Size(std::string_view(&byte, 1)), expected.size());
+    }
+}
+
+// A backslash from outside is escaped itself, so that no outside text reads like an escape
+// the logger wrote: a backslash and an "n" are not a line feed.
+TEST(Logger, BackslashFromOutsideCannotPassForAnEscape) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"x\\nCompanion listening again", "Close with reason: x\\\\nCompanion listening again\n"},
+        {"x\nCompanion listening again", "Close with reason: x\\nCompanion listening again\n"},
+        {"\\x00", "Close with reason: \\\\x00\n"},
+        {std::string("\0", 1), "Close with reason: \\x00\n"},
+        {"\\", "Close with reason: \\\\\n"},
+        {"C:\\\\dir", "Close with reason: C:\\\\\\\\dir\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.shown);
+        LogPipe pipe;
+        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+        logger.Write("Close with reason: ", test.text);
+        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+        EXPECT_EQ(pipe.ReadAll(), test.shown);
+    }
+}
+
+/// Formats one line through the logger, as Logger::Log does.
+void WriteFormatted(Logger& logger, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    logger.WriteFormatted(format, arguments);
+    va_end(arguments);
+}
+
+// The printf-style lines, taken apart to tell outside text from our own, read as printf writes
+// them; the text of a "%s" is escaped like any outside text.
+TEST(Logger, FormattedLinesReadAsPrintfWritesThem) {
+    LogPipe pipe;
+    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+    WriteFormatted(logger, "Invalid number of parameters %d instead of 9\n", -3);
+    WriteFormatted(logger, "Dial turned %lld ticks at once: %d forwarded\n", 1LL << 40, 50);
+    WriteFormatted(logger, "Cannot watch socket %s: %s\n", "7", "Bad\nfile");
+    WriteFormatted(logger, "%zu%% %u %lu %llu %s", std::size_t{7}, 8U, 9UL, 10ULL, "a\\b");
+    WriteFormatted(logger, "OnOpen");
+    WriteFormatted(logger, "%s", "Invalid port number\n");     // a whole line handed over as it is
+    WriteFormatted(logger, "padded %5d|%-3s|\n", 42, "x\ty");  // not taken apart
+    ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+    EXPECT_EQ(pipe.ReadAll(),
+              "Invalid number of parameters -3 instead of 9\n"
+              "Dial turned 1099511627776 ticks at once: 50 forwarded\n"
+              "Cannot watch socket 7: Bad\\nfile\n"
+              "7% 8 9 10 a\\\\b\n"
+              "OnOpen\n"
+              "Invalid port number\n"
+              "padded    42|x\\ty|\n");
+}
+
+// The unified log's parts: our own words public, each outside text private, and beyond the
+// two outside texts a fixed format can hold, more private rather than less.
+TEST(LogPrivacy, OutsideTextIsNeverAPublicPart) {
+    const struct {
+        std::string line;
+        std::size_t privateCount;
+        std::array<std::string, 5> parts;
+    } cases[] = {
+        {"OnOpen", 0, {"OnOpen", "", "", "", ""}},
+        {"", 0, {"", "", "", "", ""}},
+        {"Close with reason: \x01"
+         "bye\x02",
+         1,
+         {"Close with reason: ", "bye", "", "", ""}},
+        {"Close with reason: \x01\x02", 1, {"Close with reason: ", "", "", "", ""}},
+        {"\x01"
+         "a\x02 and \x01"
+         "b\x02 end",
+         2,
+         {"", "a", " and ", "b", " end"}},
+        {"p\x01"
+         "a\x02q\x01"
+         "b\x02r\x01"
+         "c\x02s\x01"
+         "d\x02t",
+         2,
+         {"p", "a", "q", "brcsd", "t"}},
+        {"Log lines dropped: 3 [truncated]",
+         0,
+         {"Log lines dropped: 3 [truncated]", "", "", "", ""}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.line);
+        const LogPrivacy::Parts split = LogPrivacy::Split(test.line);
+        EXPECT_EQ(split.privateCount, test.privateCount);
+        EXPECT_EQ(split.parts, test.parts);
+        std::string unmarked;
+        LogPrivacy::AppendUnmarked(unmarked, test.line);
+        std::string joined;
+        for (const std::string& part : test.parts) {
+            joined += part;
+        }
+        EXPECT_EQ(unmarked, joined);
+    }
+}
+
 TEST(Logger, PrivateTextOnlyWhenAllowed) {
     const std::string text = std::string("{\"settings\":{\"token\":\"se\0cret\"}}", 32);
     EXPECT_EQ(Logger(-1, nullptr, false, 1024).Private(text), "<private>");
@@ -141,6 +277,38 @@ TEST(Logger, LongLineIsCut) {
     logger.Write(std::string(corvane::kLogLineLimit + 100, 'x'));
     ASSERT_TRUE(logger.Flush(milliseconds(5000)));
     EXPECT_EQ(pipe.ReadAll(), std::string(corvane::kLogLineLimit, 'x') + " [truncated]\n");
+}
+
+/// What a reader got: whole lines as written, and the lines the notes say are missing.
+struct Delivery {
+    std::size_t whole = 0;
+    std::size_t reported = 0;
+    std::size_t gaps = 0;
+};
+
+/// Reads the pipe until the logger has written everything, and tallies it; every line must be
+/// `line` or a note of dropped lines, and the text must end with a line end.
+Delivery DrainAndTally(Logger& logger, LogPipe& pipe, const std::string& line) {
+    std::string delivered;
+    while (!logger.Flush(milliseconds(10))) {
+        delivered += pipe.ReadAll();
+    }
+    delivered += pipe.ReadAll();
+    EXPECT_TRUE(!delivered.empty() && delivered.back() == '\n');
+    std::istringstream lines(delivered);
+    Delivery delivery;
+    const std::string note = "Log lines dropped: ";
+    for (std::string text; std::getline(lines, text);) {
+        if (text == line) {
+            ++delivery.whole;
+        } else if (text.rfind(note, 0) == 0) {
+            delivery.reported += std::stoul(text.substr(note.size()));
+            ++delivery.gaps;
+        } else {
+            ADD_FAILURE() << "neither the line nor a note: " << text;
+        }
+    }
+    return delivery;
 }
 
 TEST(Logger, ReaderThatDoesNotKeepUpNeverBlocksTheCaller) {
@@ -159,30 +327,28 @@ TEST(Logger, ReaderThatDoesNotKeepUpNeverBlocksTheCaller) {
 
     // Once the reader catches up every queued line arrives whole, and every gap says how many
     // lines are missing there.
-    std::string delivered;
-    while (!logger.Flush(milliseconds(10))) {
-        delivered += pipe.ReadAll();
+    const Delivery delivery = DrainAndTally(logger, pipe, line);
+    EXPECT_GT(delivery.whole, 0U);
+    EXPECT_GT(delivery.gaps, 0U);
+    EXPECT_EQ(delivery.reported, logger.Dropped());
+    EXPECT_EQ(delivery.whole + delivery.reported, static_cast<std::size_t>(lineCount));
+}
+
+// A host may share a non-blocking standard error: a write that would block is waited for, and
+// what comes meanwhile is counted, never lost unsaid.
+TEST(Logger, NonBlockingStandardErrorWritesOrCountsEveryLine) {
+    LogPipe pipe;
+    ASSERT_EQ(fcntl(pipe.WriteEnd(), F_SETFL, O_NONBLOCK), 0);
+    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+    const std::string line(1000, 'n');
+    const int lineCount = 5000;  // far beyond pipe and queue
+    for (int i = 0; i < lineCount; ++i) {
+        logger.Write(line);
     }
-    delivered += pipe.ReadAll();
-    std::istringstream lines(delivered);
-    std::size_t whole = 0;
-    std::size_t reported = 0;
-    std::size_t gaps = 0;
-    const std::string note = "Log lines dropped: ";
-    for (std::string text; std::getline(lines, text);) {
-        if (text == line) {
-            ++whole;
-        } else {
-            ASSERT_EQ(text.rfind(note, 0), 0U) << text;
-            reported += std::stoul(text.substr(note.size()));
-            ++gaps;
-        }
-    }
-    EXPECT_GT(whole, 0U);
-    EXPECT_GT(gaps, 0U);
-    EXPECT_EQ(reported, logger.Dropped());
-    EXPECT_EQ(whole + reported, static_cast<std::size_t>(lineCount));
-    EXPECT_EQ(delivered.back(), '\n');
+    const Delivery delivery = DrainAndTally(logger, pipe, line);
+    EXPECT_GT(delivery.whole, 0U);
+    EXPECT_EQ(delivery.reported, logger.Dropped());
+    EXPECT_EQ(delivery.whole + delivery.reported, static_cast<std::size_t>(lineCount));
 }
 
 TEST(Logger, FlushWaitsForASlowReaderButNotForAStuckOne) {

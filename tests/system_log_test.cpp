@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -215,6 +216,91 @@ TEST_F(SystemLogTest, ReaderThatDoesNotKeepUpLosesLinesButNeverBlocks) {
     const std::optional<std::string> after = reader.Next(kWait);
     ASSERT_TRUE(after);
     EXPECT_EQ(Parse(*after).value_or(Record{}).text, "after");
+}
+
+/// What a log reader got of the lines "line <n>": whole lines, and the ones notes say are lost.
+struct Tally {
+    std::size_t whole = 0;
+    std::size_t reported = 0;
+    std::size_t notes = 0;
+
+    /// Counts one record, which must be one of those lines or a note.
+    void Add(const std::string& record) {
+        const std::optional<Record> parts = Parse(record);
+        ASSERT_TRUE(parts) << record;
+        ASSERT_EQ(parts->text.find_first_of("\x01\x02"), std::string::npos);  // no marks left
+        const std::string note = "Log lines dropped: ";
+        if (parts->text.rfind(note, 0) == 0) {
+            reported += std::stoul(parts->text.substr(note.size()));
+            ++notes;
+        } else {
+            ASSERT_EQ(parts->text.rfind("line ", 0), 0U) << parts->text;
+            ++whole;
+        }
+    }
+};
+
+/// Reads records until `lineCount` lines are accounted for, or none comes for `limit`.
+Tally ReadUntilAccounted(LogReader& reader, std::size_t lineCount, milliseconds limit) {
+    Tally tally;
+    while (tally.whole + tally.reported < lineCount) {
+        const std::optional<std::string> record = reader.Next(limit);
+        if (!record) {
+            break;
+        }
+        tally.Add(*record);
+    }
+    return tally;
+}
+
+// Standard error that nobody reads (a pipe from a careless host) must not silence the system
+// log: it gets every line, or a count of what it lost.
+TEST_F(SystemLogTest, StandardErrorNobodyReadsDoesNotHoldBackTheSystemLog) {
+    LogReader reader(path);
+    int sink[2];
+    ASSERT_EQ(pipe(sink), 0);
+    fcntl(sink[0], F_SETFL, O_NONBLOCK);
+    const std::size_t lineCount = 2000;  // 400 KB: far beyond the pipe and the queue
+    {
+        Logger logger(sink[1], std::make_unique<SystemLog>("corvane-remote", path), false, 1 << 16);
+        auto reading = std::async(std::launch::async,
+                                  [&] { return ReadUntilAccounted(reader, lineCount, kWait); });
+        const std::string filler(200, 'f');
+        for (std::size_t i = 0; i < lineCount; ++i) {
+            logger.Write("line ", std::to_string(i) + filler);
+        }
+        ASSERT_EQ(reading.wait_for(2 * kWait), std::future_status::ready);
+        const Tally tally = reading.get();
+        EXPECT_EQ(tally.whole + tally.reported, lineCount);
+        EXPECT_GT(tally.whole, 0U);
+        // Only now is standard error read, so that the logger can finish.
+        char buffer[65536];
+        while (!logger.Flush(milliseconds(10))) {
+            while (read(sink[0], buffer, sizeof(buffer)) > 0) {
+            }
+        }
+    }
+    close(sink[0]);
+    close(sink[1]);
+}
+
+// A log reader that falls behind refuses records (a queue of 10 datagrams by default): the
+// count of them reaches the log as soon as it takes records again, even when no line follows.
+TEST_F(SystemLogTest, RecordsTheLogRefusedAreCountedInTheLog) {
+    LogReader reader(path);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    const std::size_t lineCount = 2000;
+    Logger logger(devNull, std::make_unique<SystemLog>("corvane-remote", path), false, 1 << 20);
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        logger.Write("line ", std::to_string(i));
+    }
+    ASSERT_TRUE(logger.Flush(kWait));  // every line offered; the reader has read nothing yet
+    const Tally tally = ReadUntilAccounted(reader, lineCount, kWait);
+    EXPECT_EQ(tally.whole + tally.reported, lineCount);
+    EXPECT_GT(tally.notes, 0U);
+    EXPECT_EQ(logger.Dropped(), tally.reported);
+    close(devNull);
 }
 
 TEST(RetryPacer, AtMostOneAttemptPerInterval) {

@@ -3,12 +3,12 @@
 namespace {
 
 /// The bytes at the start of `text` (not empty) that are one character shown as it is: a
-/// printable ASCII letter or a UTF-8 sequence of a character that is not a control. 0 when the
-/// first byte must be escaped.
+/// printable ASCII letter other than the backslash or a UTF-8 sequence of a character that is
+/// not a control. 0 when the first byte must be escaped.
 std::size_t PlainLength(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
     if (lead < 0x80) {
-        return (lead < 0x20 || lead == 0x7f) ? 0 : 1;
+        return (lead < 0x20 || lead == 0x7f || lead == '\\') ? 0 : 1;
     }
     // The well-formed sequences: the second byte's range rules out overlong forms, surrogates
     // and code points above U+10FFFF.
@@ -55,7 +55,7 @@ std::size_t PlainLength(std::string_view text) {
     return length;
 }
 
-/// The escape of one byte: "\n", "\r", "\t" or "\xHH".
+/// The escape of one byte: "\n", "\r", "\t", "\\" or "\xHH".
 std::string_view ByteEscape(char byte, char (&buffer)[4]) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (byte) {
@@ -65,6 +65,8 @@ std::string_view ByteEscape(char byte, char (&buffer)[4]) {
             return "\\r";
         case '\t':
             return "\\t";
+        case '\\':
+            return "\\\\";
         default:
             break;
     }

@@ -5,10 +5,10 @@
 #include <string_view>
 
 /// How a text from outside is written into one log line: printable ASCII and valid UTF-8 as
-/// they are; line breaks as "\n", "\r", "\t"; every other control byte, each byte of a C1
-/// control character (U+0080..U+009F) and each byte that is not part of valid UTF-8 as "\xHH".
-/// The result holds no control character and is valid UTF-8, so it can neither end the line
-/// nor drive a terminal.
+/// they are; line breaks as "\n", "\r", "\t"; the backslash as "\\"; every other control byte,
+/// each byte of a C1 control character (U+0080..U+009F) and each byte that is not part of valid
+/// UTF-8 as "\xHH". The result holds no control character and is valid UTF-8, so it can neither
+/// end the line nor drive a terminal, and no escape in it can be forged.
 class LogEscaping {
 public:
     /// The length of `text` once escaped.

@@ -7,17 +7,104 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Common/LogEscaping.h"
-#include "Common/RetryInterrupted.h"
+#include "Common/LogPrivacy.h"
 #include "CorvaneConfig.h"
+#include "platform/LogDescriptor.h"
 #include "platform/SystemLog.h"
 
 namespace {
 
 constexpr std::size_t kWritePiece = std::size_t{64} * 1024;
 constexpr const char* kPrivateText = "<private>";
-constexpr const char* kTruncatedMark = " [truncated]";
+constexpr std::string_view kTruncatedMark = " [truncated]";
+constexpr const char* kDroppedNote = "Log lines dropped: ";
+
+/// The conversions Log takes apart, each after its '%'.
+constexpr std::string_view kConversions[] = {"%",  "s",  "d",   "i",   "u",   "ld",
+                                             "li", "lu", "lld", "lli", "llu", "zu"};
+
+/// The conversion that starts `format` (just after a '%'), or an empty view for one Log does
+/// not take apart (flags, widths, other types).
+std::string_view ConversionAt(std::string_view format) {
+    for (const std::string_view conversion : kConversions) {
+        if (format.substr(0, conversion.size()) == conversion) {
+            return conversion;
+        }
+    }
+    return {};
+}
+
+bool EveryConversionKnown(std::string_view format) {
+    for (std::size_t at = format.find('%'); at != std::string_view::npos;) {
+        const std::string_view conversion = ConversionAt(format.substr(at + 1));
+        if (conversion.empty()) {
+            return false;
+        }
+        at = format.find('%', at + 1 + conversion.size());
+    }
+    return true;
+}
+
+/// A formatted line: its text, and where each piece of it ends and whether it came from outside.
+struct FormattedLine {
+    std::string text;
+    std::vector<std::pair<std::size_t, bool>> ends;
+
+    void Add(std::string_view piece, bool outside) {
+        text.append(piece);
+        ends.emplace_back(text.size(), outside);
+    }
+};
+
+/// `format` filled from `arguments`, each "%s" a piece from outside; every conversion in it
+/// must be known (EveryConversionKnown).
+void FormatKnown(std::string_view format, va_list arguments, FormattedLine& line) {
+    for (std::size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%')) {
+        line.Add(format.substr(0, at), false);
+        const std::string_view conversion = ConversionAt(format.substr(at + 1));
+        format.remove_prefix(at + 1 + conversion.size());
+        if (conversion == "zu") {  // the same type as one of the others on some platforms only
+            line.Add(std::to_string(va_arg(arguments, std::size_t)), false);
+            continue;
+        }
+        if (conversion == "%") {
+            line.Add("%", false);
+        } else if (conversion == "s") {
+            const char* text = va_arg(arguments, const char*);
+            line.Add(text != nullptr ? text : "(null)", true);
+        } else if (conversion == "d" || conversion == "i") {
+            line.Add(std::to_string(va_arg(arguments, int)), false);
+        } else if (conversion == "u") {
+            line.Add(std::to_string(va_arg(arguments, unsigned int)), false);
+        } else if (conversion == "ld" || conversion == "li") {
+            line.Add(std::to_string(va_arg(arguments, long)), false);
+        } else if (conversion == "lu") {
+            line.Add(std::to_string(va_arg(arguments, unsigned long)), false);
+        } else if (conversion == "lld" || conversion == "lli") {
+            line.Add(std::to_string(va_arg(arguments, long long)), false);
+        } else {
+            line.Add(std::to_string(va_arg(arguments, unsigned long long)), false);
+        }
+    }
+    line.Add(format, false);
+}
+
+/// `format` filled from `arguments` by the C library, as one piece from outside.
+void FormatWhole(const char* format, va_list arguments, FormattedLine& line) {
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length > 0) {
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, arguments);
+        text.pop_back();
+        line.Add(text, true);
+    }
+}
 
 }  // namespace
 
@@ -27,16 +114,26 @@ Logger::Logger(int descriptor, std::unique_ptr<SystemLog> systemLog, bool showPr
       mSystemLog(std::move(systemLog)),
       mShowPrivate(showPrivate),
       mQueueLimit(queueLimit),
-      mBatchDelay(batchDelay),
-      mWriter(&Logger::WriterLoop, this) {}
+      mBatchDelay(batchDelay) {
+    mDescriptorChannel.writer =
+        std::thread(&Logger::WriterLoop, this, std::ref(mDescriptorChannel));
+    if (mSystemLog) {
+        mSystemLogChannel.writer =
+            std::thread(&Logger::WriterLoop, this, std::ref(mSystemLogChannel));
+    }
+}
 
 Logger::~Logger() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStopping = true;
     }
-    mWake.notify_one();
-    mWriter.join();
+    mWake.notify_all();
+    for (Channel* channel : {&mDescriptorChannel, &mSystemLogChannel}) {
+        if (channel->writer.joinable()) {
+            channel->writer.join();
+        }
+    }
 }
 
 Logger& Logger::Instance() {
@@ -51,27 +148,10 @@ Logger& Logger::Instance() {
 }
 
 void Logger::Log(const char* format, ...) {
-    char small[512];
     va_list arguments;
     va_start(arguments, format);
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(small, sizeof(small), format, arguments);
+    Instance().WriteFormatted(format, arguments);
     va_end(arguments);
-    if (length < 0) {
-        va_end(copy);
-        return;
-    }
-    if (static_cast<std::size_t>(length) < sizeof(small)) {
-        va_end(copy);
-        Instance().Write(std::string_view(small, static_cast<std::size_t>(length)));
-        return;
-    }
-    std::string large(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(large.data(), large.size(), format, copy);
-    va_end(copy);
-    large.pop_back();
-    Instance().Write(large);
 }
 
 void Logger::LogText(std::string_view lead, std::string_view text) {
@@ -88,48 +168,109 @@ void Logger::Write(std::string_view line) {
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
     }
-    Write(line, std::string_view());
+    Piece piece{line, false};
+    Enqueue(&piece, 1);
+}
+
+void Logger::WriteFormatted(const char* format, va_list arguments) {
+    const std::string_view own(format);
+    FormattedLine line;
+    if (EveryConversionKnown(own)) {
+        FormatKnown(own, arguments, line);
+    } else {
+        FormatWhole(format, arguments, line);
+    }
+    // The line end of a formatted line is ours, wherever it came from; Enqueue adds it.
+    if (!line.text.empty() && line.text.back() == '\n') {
+        line.text.pop_back();
+        for (auto& end : line.ends) {
+            end.first = std::min(end.first, line.text.size());
+        }
+    }
+    std::vector<Piece> pieces;
+    std::size_t start = 0;
+    for (const auto& [end, outside] : line.ends) {
+        pieces.push_back({std::string_view(line.text).substr(start, end - start), outside});
+        start = end;
+    }
+    Enqueue(pieces.data(), pieces.size());
 }
 
 void Logger::Write(std::string_view lead, std::string_view text) {
+    Piece pieces[] = {{lead, false}, {text, true}};
+    Enqueue(pieces, 2);
+}
+
+void Logger::Enqueue(Piece* pieces, std::size_t count) {
     std::string_view mark;
-    if (lead.size() + text.size() > corvane::kLogLineLimit) {
-        lead = lead.substr(0, corvane::kLogLineLimit);
-        text = text.substr(0, corvane::kLogLineLimit - lead.size());
-        mark = kTruncatedMark;
+    std::size_t room = corvane::kLogLineLimit;
+    std::size_t escapedSize = 0;
+    bool plain = true;
+    for (Piece* piece = pieces; piece != pieces + count; ++piece) {
+        if (piece->text.size() > room) {
+            piece->text = piece->text.substr(0, room);
+            mark = kTruncatedMark;
+        }
+        room -= piece->text.size();
+        const std::size_t size = LogEscaping::Size(piece->text);
+        plain = plain && size == piece->text.size();
+        escapedSize += size;
     }
-    const std::size_t escapedSize = LogEscaping::Size(lead) + LogEscaping::Size(text);
     const std::size_t size = escapedSize + mark.size() + 1;
+    const auto append = [&](std::string& queue, bool marked) {
+        for (const Piece* piece = pieces; piece != pieces + count; ++piece) {
+            const bool enclose = marked && piece->outside;
+            if (enclose) {
+                queue.push_back(LogPrivacy::kOpen);
+            }
+            if (plain) {
+                queue.append(piece->text);
+            } else {
+                LogEscaping::Append(queue, piece->text);
+            }
+            if (enclose) {
+                queue.push_back(LogPrivacy::kClose);
+            }
+        }
+        queue.append(mark);
+        queue.push_back('\n');
+    };
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mQueue.size() + size > mQueueLimit) {
-            ++mDropped;
-            return;
+        if (Admit(mDescriptorChannel, size, wake)) {
+            append(mDescriptorChannel.queue, false);
         }
-        // Wake the writer for the first line of a burst, and once more when the queue gets
-        // half full, so that a long burst is written before the queue overflows.
-        const std::size_t half = mQueueLimit / 2;
-        wake =
-            (mQueue.empty() && !mWriting) || (mQueue.size() < half && mQueue.size() + size >= half);
-        if (escapedSize == lead.size() + text.size()) {
-            mQueue.append(lead).append(text);
-        } else {
-            LogEscaping::Append(mQueue, lead);
-            LogEscaping::Append(mQueue, text);
+        // The marks take two bytes per outside text, which the queue's limit need not count.
+        if (mSystemLog && Admit(mSystemLogChannel, size, wake)) {
+            append(mSystemLogChannel.queue, true);
         }
-        mQueue.append(mark);
-        mQueue.push_back('\n');
     }
     if (wake) {
-        mWake.notify_one();
+        mWake.notify_all();
     }
+}
+
+bool Logger::Admit(Channel& channel, std::size_t size, bool& wake) {
+    if (channel.queue.size() + size > mQueueLimit) {
+        ++channel.dropped;
+        return false;
+    }
+    // Wake the writer for the first line of a burst, and once more when the queue gets half
+    // full, so that a long burst is written before the queue overflows.
+    const std::size_t half = mQueueLimit / 2;
+    wake = wake || (channel.queue.empty() && !channel.writing) ||
+           (channel.queue.size() < half && channel.queue.size() + size >= half);
+    return true;
 }
 
 bool Logger::Flush(std::chrono::milliseconds stallLimit) {
     // A slow reader is waited for, a stuck one (standard error that nobody reads) is not.
     std::unique_lock<std::mutex> lock(mMutex);
-    const auto drained = [this] { return mQueue.empty() && !mWriting; };
+    const auto drained = [this] {
+        return mDescriptorChannel.queue.empty() && !mDescriptorChannel.writing &&
+               mSystemLogChannel.queue.empty() && !mSystemLogChannel.writing;
+    };
     for (;;) {
         const std::size_t writes = mWrites.load();
         if (mDrained.wait_for(lock, stallLimit, drained)) {
@@ -143,62 +284,93 @@ bool Logger::Flush(std::chrono::milliseconds stallLimit) {
 
 std::size_t Logger::Dropped() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mDropped;
+    return mDescriptorChannel.dropped + mDescriptorChannel.refused + mSystemLogChannel.dropped +
+           mSystemLogChannel.refused;
 }
 
-void Logger::WriterLoop() {
+void Logger::WriterLoop(Channel& channel) {
     std::string batch;
+    const auto ready = [&] { return !channel.queue.empty() || mStopping; };
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-        mWake.wait(lock, [this] { return !mQueue.empty() || mStopping; });
-        if (mQueue.empty()) {
-            return;
+        if (channel.unreported == 0) {
+            mWake.wait(lock, ready);
+        } else {
+            // Nothing to write may come for long: the sink is offered the count of what it
+            // refused again, so that it is told as soon as it takes lines again.
+            mWake.wait_for(lock, std::chrono::milliseconds(corvane::kLogRefusalNoteMilliseconds),
+                           ready);
         }
-        // A key press is rarely alone: let the rest of the burst join this line, so the event
-        // loop pays for waking us once per burst. Write() does not wake us meanwhile.
-        mWriting = true;
-        mWake.wait_for(lock, mBatchDelay,
-                       [this] { return mStopping || mQueue.size() >= mQueueLimit / 2; });
+        const bool last = mStopping && channel.queue.empty();
+        if (!channel.queue.empty()) {
+            // A key press is rarely alone: let the rest of the burst join this line, so the
+            // event loop pays for waking us once per burst. Write() does not wake us meanwhile.
+            channel.writing = true;
+            mWake.wait_for(lock, mBatchDelay,
+                           [&] { return mStopping || channel.queue.size() >= mQueueLimit / 2; });
+        }
         batch.clear();
-        batch.swap(mQueue);
-        if (mDropped != mDroppedReported) {
-            // The lines were dropped after the ones in this batch: the gap is at its end.
-            batch += "Log lines dropped: " + std::to_string(mDropped - mDroppedReported) + '\n';
-            mDroppedReported = mDropped;
-        }
+        batch.swap(channel.queue);
+        // The lines were dropped after the ones in this batch: the gap is at its end.
+        const std::size_t droppedAfter = channel.dropped - channel.reported;
+        channel.reported = channel.dropped;
         lock.unlock();
-        WriteBatch(batch);
+        (this->*channel.write)(channel, batch, droppedAfter);
         lock.lock();
-        mWriting = false;
-        if (mQueue.empty()) {
+        channel.writing = false;
+        if (channel.queue.empty()) {
             mDrained.notify_all();
+        }
+        if (last) {
+            return;
         }
     }
 }
 
-void Logger::WriteBatch(const std::string& batch) {
-    if (mSystemLog) {
-        // Every line end was added by Write: one record per call.
-        std::size_t start = 0;
-        while (start < batch.size()) {
-            const std::size_t end = batch.find('\n', start);
-            mSystemLog->Send(std::string_view(batch).substr(start, end - start));
-            ++mWrites;
-            start = end + 1;
-        }
+void Logger::WriteToDescriptor(Channel& channel, std::string& batch, std::size_t droppedAfter) {
+    if (droppedAfter > 0) {
+        batch += kDroppedNote + std::to_string(droppedAfter) + '\n';
     }
     const char* data = batch.data();
     std::size_t left = batch.size();
     while (left > 0) {
         // In pieces a pipe takes at once, so that a slow reader shows progress (see Flush).
-        const ssize_t written = RetryInterrupted(
-            [&] { return ::write(mDescriptor, data, std::min(left, kWritePiece)); },
-            InterruptedCall);
+        const long written =
+            LogDescriptor::WriteSome(mDescriptor, data, std::min(left, kWritePiece));
         if (written < 0) {
-            return;  // Standard error closed or its reader gone: the lines have nowhere to go.
+            // Standard error closed or its reader gone: the lines have nowhere to go, not even
+            // their count.
+            channel.refused += static_cast<std::size_t>(std::count(data, data + left, '\n'));
+            return;
         }
         ++mWrites;
         data += written;
         left -= static_cast<std::size_t>(written);
+    }
+}
+
+void Logger::WriteToSystemLog(Channel& channel, std::string& batch, std::size_t droppedAfter) {
+    // Every line end was added by Enqueue: one record per line.
+    std::size_t start = 0;
+    while (start < batch.size()) {
+        const std::size_t end = batch.find('\n', start);
+        ReportRefused(channel);
+        if (!mSystemLog->Send(std::string_view(batch).substr(start, end - start))) {
+            ++channel.unreported;
+            ++channel.refused;
+        }
+        ++mWrites;
+        start = end + 1;
+    }
+    // Told of like the refused ones, so that a note the log refuses is not counted as a line.
+    channel.unreported += droppedAfter;
+    ReportRefused(channel);
+}
+
+void Logger::ReportRefused(Channel& channel) {
+    // The gap is before the next line the log takes.
+    if (channel.unreported > 0 &&
+        mSystemLog->Send(kDroppedNote + std::to_string(channel.unreported))) {
+        channel.unreported = 0;
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -15,10 +16,11 @@
 class SystemLog;
 
 /// Every log line goes through here, to the system log and to standard error. The caller never
-/// waits for a log reader: lines are queued for a writer thread, and when the queue is full
-/// the line is dropped (key events are the data, log lines are not); the line "Log lines
-/// dropped: N" then marks the gap. The writer gathers the lines of a burst for `batchDelay` and
-/// writes them at once: one wake-up per burst, not per line.
+/// waits for a log reader: each sink has its own queue and writer thread, so a sink that is
+/// slow or stuck holds back neither the caller nor the other sink. When a sink's queue is full,
+/// or the sink refuses a line, that sink loses the line (key events are the data, log lines are
+/// not) and the line "Log lines dropped: N" marks the gap in it. A writer gathers the lines of a
+/// burst for `batchDelay` and writes them at once: one wake-up per burst, not per line.
 class Logger {
 public:
     /// Writes to `descriptor` and, when `systemLog` is set, to the system log.
@@ -41,6 +43,10 @@ public:
     /// NUL or a line end in `text` is written escaped like any other (see Write).
     static void LogText(std::string_view lead, std::string_view text);
 
+    /// In a line of Log, the text of each "%s" is taken as outside text and the rest (the
+    /// format's words and numbers) as our own; a system log that keeps outside text private
+    /// (macOS's) is told which is which. A format with other conversions is outside text whole.
+
     /// `text` itself when private data may be logged, "<private>" otherwise.
     std::string_view Private(const std::string& text) const;
 
@@ -49,17 +55,42 @@ public:
     /// says ("\n", "\x1b", "\xc2\x85", ...), so one call is one line.
     void Write(std::string_view line);
 
-    /// Queues one line of `lead` and `text`, escaped as above, with nothing taken off.
+    /// Queues one printf-style line, taken apart as Log says.
+    void WriteFormatted(const char* format, va_list arguments);
+
+    /// Queues one line of `lead` and `text` from outside, escaped as above, with nothing taken
+    /// off; `text` is kept private where the system log keeps outside text so.
     void Write(std::string_view lead, std::string_view text);
 
     /// Waits until every queued line has been written, for as long as the writer gets on:
     /// gives up (false) once it has written nothing for `stallLimit`.
     bool Flush(std::chrono::milliseconds stallLimit);
 
-    /// Lines dropped so far because the queue was full.
+    /// Lines lost so far, summed over the sinks: turned away by a full queue or refused.
     std::size_t Dropped() const;
 
 private:
+    /// A part of a line, our own words or a text from outside.
+    struct Piece {
+        std::string_view text;
+        bool outside;
+    };
+
+    /// One sink's queue and writer: each sink takes lines at its own pace.
+    struct Channel {
+        using Write = void (Logger::*)(Channel&, std::string&, std::size_t);
+        explicit Channel(Write writeBatch) : write(writeBatch) {}
+
+        Write write;
+        std::string queue;
+        bool writing = false;
+        std::size_t dropped = 0;              // lines turned away by the full queue
+        std::size_t reported = 0;             // of those, the ones handed to the writer to tell of
+        std::size_t unreported = 0;           // writer only: lost lines not yet told of
+        std::atomic<std::size_t> refused{0};  // lines the sink refused or could not take
+        std::thread writer;
+    };
+
     int mDescriptor;
     std::unique_ptr<SystemLog> mSystemLog;
     bool mShowPrivate;
@@ -69,14 +100,15 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mWake;
     std::condition_variable mDrained;
-    std::string mQueue;
-    bool mWriting = false;
     bool mStopping = false;
-    std::size_t mDropped = 0;
-    std::size_t mDroppedReported = 0;
     std::atomic<std::size_t> mWrites{0};  // writes done so far, to tell slow from stuck
-    std::thread mWriter;
+    Channel mDescriptorChannel{&Logger::WriteToDescriptor};
+    Channel mSystemLogChannel{&Logger::WriteToSystemLog};
 
-    void WriterLoop();
-    void WriteBatch(const std::string& batch);
+    void Enqueue(Piece* pieces, std::size_t count);
+    bool Admit(Channel& channel, std::size_t size, bool& wake);
+    void WriterLoop(Channel& channel);
+    void WriteToDescriptor(Channel& channel, std::string& batch, std::size_t droppedAfter);
+    void WriteToSystemLog(Channel& channel, std::string& batch, std::size_t droppedAfter);
+    void ReportRefused(Channel& channel);
 };

@@ -24,7 +24,7 @@ int RunPlugin(int argc, const char* argv[], const std::function<ESDBasePlugin*()
     const std::string rejection =
         LaunchArguments::Parse(static_cast<int>(pointers.size()), pointers.data(), arguments);
     if (!rejection.empty()) {
-        Logger::Log("%s", rejection.c_str());
+        Logger::Instance().Write(rejection);
         return 1;
     }
     // Created once and never destroyed: they live as long as the process, and stay reachable

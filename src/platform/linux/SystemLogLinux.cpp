@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "Common/LogPrivacy.h"
 #include "Common/RetryPacer.h"
 
 // The syslog datagram protocol on the log socket, spoken directly: syslog(3) reconnects on
@@ -25,6 +26,8 @@ struct SystemLog::State {
     int descriptor = -1;
     RetryPacer pacer{std::chrono::milliseconds(corvane::kSystemLogRetryMilliseconds)};
     std::string datagram;
+    std::string stamp;  // everything before the line
+    std::time_t stampTime = 0;
 
     /// Connects when the log reader may be looked for again; true when connected.
     bool ConnectWhenDue() {
@@ -59,24 +62,22 @@ struct SystemLog::State {
         }
     }
 
-    /// "<13>Mmm dd hh:mm:ss identity[pid]: line", built without a fixed-size buffer.
+    /// "<13>Mmm dd hh:mm:ss identity[pid]: line", built without a fixed-size buffer. The stamp
+    /// is made again only when the second changes: a burst of lines shares it.
     void BuildDatagram(std::string_view line) {
         const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[32];
-        const std::size_t stampLength =
-            std::strftime(stamp, sizeof(stamp), "%b %e %H:%M:%S", &local);
-        datagram.assign("<");
-        datagram.append(std::to_string(kFacilityUserLevelNotice));
-        datagram.append(">");
-        datagram.append(stamp, stampLength);
-        datagram.append(" ");
-        datagram.append(identity);
-        datagram.append("[");
-        datagram.append(std::to_string(getpid()));
-        datagram.append("]: ");
-        datagram.append(line);
+        if (now != stampTime || stamp.empty()) {
+            std::tm local{};
+            localtime_r(&now, &local);
+            char text[32];
+            const std::size_t length = std::strftime(text, sizeof(text), "%b %e %H:%M:%S", &local);
+            stamp.assign("<" + std::to_string(kFacilityUserLevelNotice) + ">");
+            stamp.append(text, length);
+            stamp.append(" " + identity + "[" + std::to_string(getpid()) + "]: ");
+            stampTime = now;
+        }
+        datagram.assign(stamp);
+        LogPrivacy::AppendUnmarked(datagram, line);
     }
 
     bool SendDatagram() const {
@@ -95,22 +96,20 @@ SystemLog::~SystemLog() {
     mState->Disconnect();
 }
 
-void SystemLog::Send(std::string_view line) {
+bool SystemLog::Send(std::string_view line) {
     State& state = *mState;
     if (!state.ConnectWhenDue()) {
-        return;
+        return true;  // no log to take it: nothing was refused
     }
     state.BuildDatagram(line);
     if (state.SendDatagram()) {
-        return;
+        return true;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS || errno == EMSGSIZE) {
-        return;  // the reader is behind (or the line too long for it): this line is dropped
+        return false;  // the reader is behind (or the line too long for it): this line is lost
     }
     // The reader went away (a restarted log daemon leaves our socket unconnected): look for it
     // again, paced, and give this line a second chance when it is back.
     state.Disconnect();
-    if (state.ConnectWhenDue()) {
-        state.SendDatagram();
-    }
+    return !state.ConnectWhenDue() || state.SendDatagram();
 }

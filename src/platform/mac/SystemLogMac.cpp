@@ -4,7 +4,10 @@
 
 #include <string>
 
-// The unified log never blocks its caller; privacy is decided before the line gets here.
+#include "Common/LogPrivacy.h"
+
+// The unified log never blocks its caller. It keeps a "%s" argument private and shows a
+// "%{public}s" one; its format must be a literal, hence one format per count of outside texts.
 // It is reached without a socket and names the process itself; our subsystem and category let
 // its reader pick out the plugin's lines.
 
@@ -28,7 +31,21 @@ SystemLog::SystemLog(std::string /*identity*/, std::string /*socketPath*/)
 
 SystemLog::~SystemLog() = default;
 
-void SystemLog::Send(std::string_view line) {
-    const std::string text(line);
-    os_log(mState->log, "%{public}s", text.c_str());
+bool SystemLog::Send(std::string_view line) {
+    const LogPrivacy::Parts split = LogPrivacy::Split(line);
+    const auto& part = split.parts;
+    switch (split.privateCount) {
+        case 0:
+            os_log(mState->log, "%{public}s", part[0].c_str());
+            break;
+        case 1:
+            os_log(mState->log, "%{public}s%s%{public}s", part[0].c_str(), part[1].c_str(),
+                   part[2].c_str());
+            break;
+        default:
+            os_log(mState->log, "%{public}s%s%{public}s%s%{public}s", part[0].c_str(),
+                   part[1].c_str(), part[2].c_str(), part[3].c_str(), part[4].c_str());
+            break;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Common/LogPrivacy.h"
 #include "WideText.h"
 
 // The debugger output stream, one call per line: the event log needs a source registered by an
@@ -19,8 +20,11 @@ SystemLog::SystemLog(std::string identity, std::string /*socketPath*/)
 
 SystemLog::~SystemLog() = default;
 
-void SystemLog::Send(std::string_view line) {
+bool SystemLog::Send(std::string_view line) {
     std::string text(mState->identity);
-    text.append(": ").append(line).push_back('\n');
+    text.append(": ");
+    LogPrivacy::AppendUnmarked(text, line);
+    text.push_back('\n');
     OutputDebugStringW(WideText::FromUtf8(text).c_str());
+    return true;
 }

@@ -1,0 +1,13 @@
+#include <io.h>
+
+#include <climits>
+
+#include "Common/RetryInterrupted.h"
+#include "platform/LogDescriptor.h"
+
+// _write reports no would-block to wait on: the descriptor is written as the C runtime writes it.
+
+long LogDescriptor::WriteSome(int descriptor, const char* data, std::size_t size) {
+    const auto piece = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
+    return RetryInterrupted([&] { return _write(descriptor, data, piece); }, InterruptedCall);
+}
