@@ -22,7 +22,7 @@ public:
     message_ptr get_message() {
         message_ptr message =
             std::allocate_shared<Message>(Counting<Message>(), this->shared_from_this());
-        sLastOutgoing = message;
+        LastOutgoingSlot() = message;
         return message;
     }
 
@@ -39,7 +39,7 @@ public:
 
     /// The frame last queued for the peer on this thread: it expires once written (or dropped
     /// with its connection).
-    static std::weak_ptr<Message> LastOutgoing() { return sLastOutgoing; }
+    static std::weak_ptr<Message> LastOutgoing() { return LastOutgoingSlot(); }
 
 private:
     /// The standard allocator, counting each message (and its shared count) while it lives.
@@ -64,5 +64,11 @@ private:
     };
 
     inline static std::atomic<std::size_t> sAlive{0};
-    inline static thread_local std::weak_ptr<Message> sLastOutgoing;
+
+    /// Where LastOutgoing is kept. A function's own: MinGW's linker finds a class template's
+    /// thread_local member defined twice when two units use it.
+    static std::weak_ptr<Message>& LastOutgoingSlot() {
+        thread_local std::weak_ptr<Message> last;
+        return last;
+    }
 };
