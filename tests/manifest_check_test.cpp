@@ -12,7 +12,7 @@ const char* const kManifest = R"({"Actions": [
     {"UUID": "com.example.key"},
     {"UUID": "com.example.dial", "Controllers": ["Encoder"]},
     {"UUID": "com.example.both", "Controllers": ["Keypad", "Encoder"]}
-]})";
+], "ApplicationsToMonitor": {"mac": ["com.example.music"], "windows": ["Music.exe"]}})";
 
 TEST(ManifestCheck, WarnsOfWhatTheManifestDoesNotDeclare) {
     const ManifestCheck manifest(kManifest);
@@ -49,11 +49,26 @@ TEST(ManifestCheck, WarnsOfWhatTheManifestDoesNotDeclare) {
          events.KeyEvent("willAppear", "com.example.dial", "k6"),
          "willAppear for com.example.dial: the manifest does not give this action the \"Keypad\" "
          "controller"},
+        {"a monitored application on macOS",
+         HostEvents::ApplicationEvent("applicationDidLaunch", "com.example.music"), ""},
+        {"a monitored application on Windows",
+         HostEvents::ApplicationEvent("applicationDidTerminate", "Music.exe"), ""},
+        {"an application nobody monitors",
+         HostEvents::ApplicationEvent("applicationDidLaunch", "com.example.video"),
+         "applicationDidLaunch of com.example.video: the manifest does not list it under "
+         "\"ApplicationsToMonitor\""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(manifest.Undeclared(test.frame), test.undeclared);
     }
+}
+
+TEST(ManifestCheck, WithoutApplicationsToMonitorNoApplicationIsSent) {
+    const ManifestCheck manifest(R"({"Actions": [], "ApplicationsToMonitor": {"mac": "x"}})");
+    EXPECT_EQ(manifest.Undeclared(HostEvents::ApplicationEvent("applicationDidTerminate", "x")),
+              "applicationDidTerminate of x: the manifest does not list it under "
+              "\"ApplicationsToMonitor\"");
 }
 
 TEST(ManifestCheck, ATextWithoutActionsIsNoManifest) {

@@ -50,6 +50,33 @@ std::string PayloadController(const json& frame) {
     return "Keypad";
 }
 
+/// The applications `manifest` asks to be told of, on every platform: a host sends their launch
+/// and end, and only theirs.
+std::set<std::string> MonitoredApplications(const json& manifest) {
+    std::set<std::string> monitored;
+    const auto platforms = manifest.find("ApplicationsToMonitor");
+    if (platforms == manifest.end() || !platforms->is_object()) {
+        return monitored;
+    }
+    for (const json& applications : *platforms) {
+        if (!applications.is_array()) {
+            continue;
+        }
+        for (const json& application : applications) {
+            if (application.is_string()) {
+                monitored.insert(application.get<std::string>());
+            }
+        }
+    }
+    return monitored;
+}
+
+/// The application a launch or end is about, as its payload names it.
+std::string PayloadApplication(const json& frame) {
+    const auto payload = frame.find("payload");
+    return payload != frame.end() && payload->is_object() ? Text(*payload, "application") : "";
+}
+
 }  // namespace
 
 ManifestCheck::ManifestCheck(const std::string& manifest) {
@@ -58,6 +85,7 @@ ManifestCheck::ManifestCheck(const std::string& manifest) {
         return;
     }
     mReadable = true;
+    mMonitored = MonitoredApplications(parsed);
     for (const json& action : parsed["Actions"]) {
         if (!action.is_object() || Text(action, "UUID").empty()) {
             continue;
@@ -83,6 +111,13 @@ std::string ManifestCheck::Undeclared(const std::string& frame) const {
         return "";
     }
     const std::string event = Text(parsed, "event");
+    if (event == "applicationDidLaunch" || event == "applicationDidTerminate") {
+        const std::string application = PayloadApplication(parsed);
+        return mMonitored.count(application) != 0
+                   ? ""
+                   : event + " of " + application +
+                         ": the manifest does not list it under \"ApplicationsToMonitor\"";
+    }
     const std::string action = Text(parsed, "action");
     for (const Requirement& requirement : kRequirements) {
         if (event != requirement.event || action.empty()) {

@@ -6,7 +6,7 @@
 
 /// What a host would refuse to send to a plugin, judged from its manifest: an event for an
 /// action the manifest does not declare, or for a controller (key or dial) the action does not
-/// declare.
+/// declare, or an application's launch or end that the manifest does not ask to monitor.
 class ManifestCheck {
 public:
     /// Reads the text of manifest.json; a text that is no manifest declares nothing, and
@@ -23,4 +23,5 @@ public:
 private:
     bool mReadable = false;
     std::map<std::string, std::set<std::string>> mControllers;  ///< action → its controllers
+    std::set<std::string> mMonitored;  ///< the applications of "ApplicationsToMonitor"
 };

@@ -159,7 +159,8 @@ Settings, property inspector, system (JSON-OBJECT: settings as a host stores the
 The host reads the manifest.json of the plugin folder it starts the plugin from, and warns,
 once each, of every event it sends that the manifest does not declare: an action it does not
 list, a key event to an action without the "Keypad" controller, a dial event to one without
-"Encoder". A host would not send them; the warnings do not change the exit status.
+"Encoder", an application's launch or end it does not list under "ApplicationsToMonitor". A
+host would not send them; the warnings do not change the exit status.
 
 Each `expect` takes what arrives in order: `expect message` and the expected commands go
 through the plugin's messages from the oldest not taken yet, and a message one passes over is
