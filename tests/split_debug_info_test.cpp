@@ -68,7 +68,9 @@ TEST_F(SplitDebugInfoTest, ShipsWithoutDebugInformationAndLinksTheFileThatHasIt)
                   .find("corvane-listen.debug"),
               std::string::npos);
     EXPECT_TRUE(IsExecutableFile(Shipped()));
-    EXPECT_LT(fs::file_size(Shipped()), fs::file_size(CORVANE_LISTEN_PATH) / 2);
+    // How much smaller depends on how much debug information the build carries (line tables
+    // only under the sanitizers): the sections above say what went.
+    EXPECT_LT(fs::file_size(Shipped()), fs::file_size(CORVANE_LISTEN_PATH));
 
     const std::string debug = Sections(Debug());
     for (const char* section : {" .debug_info ", " .symtab "}) {
