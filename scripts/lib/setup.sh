@@ -36,8 +36,9 @@ no_arguments() {
 }
 
 # The Debian packages every build needs.
-# librsvg2-bin rasterizes the plugin's images.
-CORVANE_BUILD_PACKAGES="g++ cmake make ccache librsvg2-bin libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
+# librsvg2-bin rasterizes the plugin's images; librsvg2-common lets it draw an SVG image placed
+# in another (the picture of all images), which it silently leaves blank without it.
+CORVANE_BUILD_PACKAGES="g++ cmake make ccache librsvg2-bin librsvg2-common libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
 
 # The Debian packages each test suite needs (scripts/suites/<suite>.sh).
 declare -A CORVANE_SUITE_PACKAGES=(
