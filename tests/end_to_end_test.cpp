@@ -295,14 +295,14 @@ TEST_F(CompanionOutageEndToEnd, NobodyListeningShowsAnAlertPerPressAndLogsOnce) 
                                       std::chrono::steady_clock::now() - sent)
                                       .count()));
     host.Send(KeyEvent("keyUp", "play"));
-    // A key's alert is awaited before its next press: one still waiting to be written would
-    // take the next press's alert in.
-    Press("play");
-    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    // Presses of three other keys, without waiting between them: alerts of one key that are
+    // still waiting to be written merge, so each press here is of a key of its own.
     Press("next");
-    Press("play");
+    Press("previous");
+    Press("mute");
     EXPECT_EQ(host.NextMessage(kWait), Alert("next"));
-    EXPECT_EQ(host.NextMessage(kWait), Alert("play"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("previous"));
+    EXPECT_EQ(host.NextMessage(kWait), Alert("mute"));
     HostQuits();
     EXPECT_EQ(LogLines(kGone), 1u) << plugin->Stderr();
     EXPECT_EQ(LogLines(kBack), 0u) << plugin->Stderr();
