@@ -20,6 +20,9 @@ namespace {
 
 using std::chrono::milliseconds;
 constexpr milliseconds kWait(20000);
+// For runs whose real plugin must register before the time-out ends a wait on purpose: long
+// enough for a sanitizer build on a loaded machine, short enough to keep the test quick.
+constexpr const char* kRegisteredTimeout = "2000";
 
 /// How a datagram shows in the transcript, without its time offset.
 std::string ShownDatagram(const std::string& action, const char* kind) {
@@ -142,10 +145,14 @@ TEST_F(HostSimRun, AnExpectedCommandMustArriveByteForByte) {
                                      "expect getSettings k2\n"
                                      "appear com.corvane.counter.count k3\n"
                                      "expect getGlobalSettings\n");
-    EXPECT_EQ(Simulate({"--timeout", "500", "--script", script, CORVANE_COUNTER_EXECUTABLE}), 1)
+    EXPECT_EQ(
+        Simulate({"--timeout", kRegisteredTimeout, "--script", script, CORVANE_COUNTER_EXECUTABLE}),
+        1)
         << output;
-    EXPECT_NE(output.find(R"(line 2: expect {"context":"k2","event":"getSettings"} failed: no )"
-                          "such message within 500 ms"),
+    EXPECT_NE(output.find(
+                  std::string(R"(line 2: expect {"context":"k2","event":"getSettings"} failed: no )"
+                              "such message within ") +
+                  kRegisteredTimeout + " ms"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("line 4: expect {\"context\":\""), std::string::npos) << output;
@@ -260,11 +267,11 @@ TEST_F(HostSimRun, PressWithoutACompanionShowsThePluginsAlert) {
 
     // With another program on the port no alert comes: the wait ends at the time-out, and says so.
     DatagramReceiver other(corvane::kCompanionPort);
-    ASSERT_EQ(Simulate({"--timeout", "300", "--press", "com.corvane.remote.play"}), 0) << output;
+    ASSERT_EQ(Simulate({"--timeout", kRegisteredTimeout, "--press", "com.corvane.remote.play"}), 0)
+        << output;
     EXPECT_EQ(Count(output, "showAlert"), 0u) << output;
-    const auto said = output.find(
-        "0 of 1 alerts within 300 ms: something may listen on "
-        "127.0.0.1:32132");
+    const auto said = output.find(std::string("0 of 1 alerts within ") + kRegisteredTimeout +
+                                  " ms: something may listen on 127.0.0.1:32132");
     EXPECT_NE(said, std::string::npos) << output;
     EXPECT_LT(said, output.find("closes the connection")) << output;
 }
@@ -324,7 +331,7 @@ TEST_F(HostSimRun, ScriptProblemsAreReportedWithTheirLineAndTheRestRuns) {
     const struct {
         const char* name;
         std::string script;
-        std::vector<const char*> shown;
+        std::vector<std::string> shown;
     } cases[] = {
         {"malformed line",
          "appear com.corvane.remote.play k\npresss com.corvane.remote.play k\n"
@@ -334,7 +341,8 @@ TEST_F(HostSimRun, ScriptProblemsAreReportedWithTheirLineAndTheRestRuns) {
         {"failed expectations",
          "expect message setTitle\ndown a k\nexpect datagram a keyUp\nup a k\n"
          "expect datagram a keyDown\n",
-         {"line 1: expect message \"setTitle\" failed: no such message within 300 ms",
+         {std::string("line 1: expect message \"setTitle\" failed: no such message within ") +
+              kRegisteredTimeout + " ms",
           "line 3: expect datagram a keyUp failed: the datagram differs",
           "line 5: expect datagram a keyDown failed: the datagram differs"}},
         {"events after the close",
@@ -343,11 +351,11 @@ TEST_F(HostSimRun, ScriptProblemsAreReportedWithTheirLineAndTheRestRuns) {
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.name);
-        EXPECT_EQ(Simulate({"--companion", "--timeout", "300", "--script",
+        EXPECT_EQ(Simulate({"--companion", "--timeout", kRegisteredTimeout, "--script",
                             Write("script.sim", run.script)}),
                   1)
             << output;
-        for (const char* text : run.shown) {
+        for (const auto& text : run.shown) {
             EXPECT_NE(output.find(text), std::string::npos) << text << " in\n" << output;
         }
         EXPECT_NE(output.find("the plugin exited with status 0"), std::string::npos) << output;
