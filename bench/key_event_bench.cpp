@@ -9,10 +9,10 @@
 
 #include "BenchEvent.h"
 #include "Common/ESDEventDispatcher.h"
-#include "Common/ESDEventScanner.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "UDPClient.h"
+#include "reading/ESDEventScanner.h"
 
 namespace {
 

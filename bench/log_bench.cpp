@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "Common/Logger.h"
-#include "CorvaneConfig.h"
+#include "logging/LogConfig.h"
+#include "logging/Logger.h"
 #include "platform/SystemLog.h"
 
 namespace {

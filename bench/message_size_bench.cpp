@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Common/EPLJSONUtils.h"
-#include "Common/ESDEventScanner.h"
+#include "reading/ESDEventScanner.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "Common/ESDConnectionManager.h"
-#include "Common/Logger.h"
-#include "DatagramWatch.h"
-#include "DialPresses.h"
 #include "UDPClient.h"
+#include "logging/Logger.h"
 #include "platform/SocketPlatform.h"
+#include "remote/DatagramWatch.h"
+#include "remote/DialPresses.h"
 
 namespace {
 

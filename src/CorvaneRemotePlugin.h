@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Common/ESDBasePlugin.h"
-#include "CompanionOutage.h"
-#include "CorvaneConfig.h"
-#include "DialRate.h"
-#include "SendQueue.h"
+#include "remote/CompanionOutage.h"
+#include "remote/DialRate.h"
+#include "remote/RemoteConfig.h"
+#include "remote/SendQueue.h"
 
 class DatagramWatch;
 class UDPClient;

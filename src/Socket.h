@@ -7,6 +7,15 @@
 
 #include "SocketHandle.h"
 
+namespace corvane {
+
+/// Receive buffers of the socket toolkit: longer datagrams and messages are cut to these.
+inline constexpr std::size_t kDatagramBufferSize = 512;
+inline constexpr std::size_t kStreamMessageBufferSize = 512;
+inline constexpr std::size_t kStreamReplyBufferSize = 2000;
+
+}  // namespace corvane
+
 /// Status codes of the socket operations.
 enum SocketStatus {
     SOCKET_OK = 0,

@@ -1,6 +1,5 @@
 #include "TCPServer.h"
 
-#include "CorvaneConfig.h"
 #include "platform/SocketPlatform.h"
 
 namespace {

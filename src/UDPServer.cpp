@@ -1,7 +1,5 @@
 #include "UDPServer.h"
 
-#include "CorvaneConfig.h"
-
 UDPServer::UDPServer(std::uint16_t port, const std::string& address) : Socket(DATAGRAM) {
     set_port(port);
     set_address(address);

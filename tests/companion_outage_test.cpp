@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CompanionOutage.h"
+#include "remote/CompanionOutage.h"
 
 namespace {
 

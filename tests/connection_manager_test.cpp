@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "Common/ESDConnectionManager.h"
-#include "DatagramWatch.h"
 #include "HostServer.h"
 #include "UDPClient.h"
+#include "remote/DatagramWatch.h"
 #include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
 

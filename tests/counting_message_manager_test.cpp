@@ -1,4 +1,4 @@
-#include "Common/CountingMessageManager.h"
+#include "connection/CountingMessageManager.h"
 
 #include <memory>
 #include <string>

@@ -6,8 +6,8 @@
 #include <asio/error.hpp>
 #include <asio/io_context.hpp>
 
-#include "DatagramWatch.h"
 #include "platform/SocketPlatform.h"
+#include "remote/DatagramWatch.h"
 
 #ifndef _WIN32
 #include <unistd.h>

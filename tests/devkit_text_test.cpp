@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Common/FileContent.h"
 #include "StrictNumber.h"
+#include "process/FileContent.h"
 #include "support/TemporaryFolder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "DialRate.h"
+#include "remote/DialRate.h"
 
 namespace {
 

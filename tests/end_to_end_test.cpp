@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
+#include "remote/RemoteConfig.h"
 #include "support/ComingAndGoingCompanion.h"
 #include "support/PluginLauncher.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Common/ESDEventScanner.h"
+#include "reading/ESDEventScanner.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include "ChildProcess.h"
-#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
 #include "ProcessStats.h"
+#include "remote/RemoteConfig.h"
 #include "support/Loopback.h"
 #include "support/PluginLauncher.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "Common/HostBacklog.h"
+#include "connection/HostBacklog.h"
 
 namespace {
 

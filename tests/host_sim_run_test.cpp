@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
 #include "KeyDatagram.h"
 #include "Transcript.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
 #include "ProcessStats.h"
+#include "remote/RemoteConfig.h"
 
 // An idle plugin sleeps: while nothing arrives, no timer, log writer or thread of its own may
 // wake it. Counted by the kernel, so a library upgrade that re-arms a timer shows here.

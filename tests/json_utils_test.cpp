@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Common/EPLJSONUtils.h"
-#include "CorvaneConfig.h"
+#include "reading/ReadingLimits.h"
 
 namespace {
 

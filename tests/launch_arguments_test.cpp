@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "Common/LaunchArguments.h"
+#include "process/LaunchArguments.h"
 
 namespace {
 

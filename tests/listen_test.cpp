@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "KeyDatagram.h"
 #include "ListenArguments.h"
+#include "remote/RemoteConfig.h"
 #include "support/Loopback.h"
 #include "support/PluginLauncher.h"
 

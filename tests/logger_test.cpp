@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "Common/LogEscaping.h"
-#include "Common/LogPrivacy.h"
-#include "Common/Logger.h"
-#include "CorvaneConfig.h"
+#include "logging/LogConfig.h"
+#include "logging/LogEscaping.h"
+#include "logging/LogPrivacy.h"
+#include "logging/Logger.h"
 #include "platform/SystemLog.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
-#include "Common/FileContent.h"
+#include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 

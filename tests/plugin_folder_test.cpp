@@ -14,7 +14,7 @@
 
 #include "ChildProcess.h"
 #include "Common/EPLJSONUtils.h"
-#include "Common/FileContent.h"
+#include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 #include "support/TemporaryFolder.h"

@@ -13,12 +13,12 @@
 
 #include "Common/ESDConnectionManager.h"
 #include "Common/ESDEventDispatcher.h"
-#include "CorvaneConfig.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "KeyDatagram.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/RetryInterrupted.h"
+#include "process/RetryInterrupted.h"
 
 namespace {
 

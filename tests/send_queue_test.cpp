@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SendQueue.h"
+#include "remote/SendQueue.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include <asio/io_context.hpp>
 
-#include "DatagramWatch.h"
 #include "LoopbackPort.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
 #include "UDPClient.h"
 #include "UDPServer.h"
 #include "platform/SocketPlatform.h"
+#include "remote/DatagramWatch.h"
 #include "support/CoutCapture.h"
 
 // The socket toolkit on 127.0.0.1 driven by nothing but its own classes and the platform's

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/Logger.h"
-#include "Common/RetryPacer.h"
+#include "logging/Logger.h"
+#include "logging/RetryPacer.h"
 #include "platform/SystemLog.h"
 
 namespace {

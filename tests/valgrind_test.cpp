@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CorvaneConfig.h"
 #include "DatagramReceiver.h"
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
+#include "remote/RemoteConfig.h"
 
 // One whole run of the executable under valgrind's memcheck: registration, key events, shown
 // keys, junk, and the host's close. An invalid read or write, a use of uninitialised memory or

@@ -8,11 +8,11 @@
 
 #include "BenchEvent.h"
 #include "ChildProcess.h"
-#include "Common/FileContent.h"
-#include "CorvaneConfig.h"
 #include "HostServer.h"
 #include "PluginLaunch.h"
 #include "ProcessStats.h"
+#include "process/FileContent.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "BenchEvent.h"
-#include "Common/LaunchArguments.h"
-#include "CorvaneConfig.h"
 #include "UDPClient.h"
+#include "connection/ConnectionConfig.h"
+#include "process/LaunchArguments.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "CorvaneConfig.h"
+#include "reading/ReadingLimits.h"
 
 json EPLJSONUtils::Parse(std::string_view text) {
     // Parsing itself keeps no recursion, but copying, comparing and printing a value recurse

@@ -8,11 +8,11 @@
 #include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ESDMessages.h"
-#include "Common/Logger.h"
-#include "Common/TerminationWatch.h"
-#include "CorvaneConfig.h"
-#include "DatagramWatch.h"
+#include "connection/ConnectionConfig.h"
+#include "logging/Logger.h"
 #include "platform/ProcessPlatform.h"
+#include "process/TerminationWatch.h"
+#include "remote/DatagramWatch.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,

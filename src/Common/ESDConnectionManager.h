@@ -10,8 +10,8 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
-#include "Common/CountingMessageManager.h"
-#include "Common/HostBacklog.h"
+#include "connection/CountingMessageManager.h"
+#include "connection/HostBacklog.h"
 
 class DatagramWatch;
 class ESDBasePlugin;

@@ -1,7 +1,7 @@
 #include "Common/ESDEventDispatcher.h"
 
 #include "Common/ESDBasePlugin.h"
-#include "Common/ESDEventScanner.h"
+#include "reading/ESDEventScanner.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
-#include "Common/FileContent.h"
+#include "process/FileContent.h"
 
 namespace {
 

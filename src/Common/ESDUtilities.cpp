@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "CorvaneConfig.h"
+#include "process/ProcessConfig.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Common/PluginProcess.h"
 #include "CorvaneRemotePlugin.h"
+#include "process/PluginProcess.h"
 
 int main(int argc, const char* argv[]) {
     return PluginProcess::Main(argc, argv, [] { return new CorvaneRemotePlugin(); });

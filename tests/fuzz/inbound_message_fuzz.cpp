@@ -9,11 +9,11 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDEventDispatcher.h"
-#include "Common/ESDEventScanner.h"
 #include "CorvaneRemotePlugin.h"
 #include "DatagramReceiver.h"
 #include "FuzzCheck.h"
 #include "KeyDatagram.h"
+#include "reading/ESDEventScanner.h"
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON

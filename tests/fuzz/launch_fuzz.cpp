@@ -10,10 +10,11 @@
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDConnectionManager.h"
 #include "Common/ESDMessages.h"
-#include "Common/LaunchArguments.h"
-#include "CorvaneConfig.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "connection/ConnectionConfig.h"
+#include "process/LaunchArguments.h"
+#include "process/ProcessConfig.h"
 #include "support/RecordingPlugin.h"
 
 // The command line of start-up, up to where the plugin would connect: the arguments (the input

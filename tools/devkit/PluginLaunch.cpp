@@ -6,8 +6,8 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
-#include "CorvaneConfig.h"
 #include "HostEvents.h"
+#include "process/ProcessConfig.h"
 
 std::string PluginLaunch::PluginFolder(const std::string& executablePath) {
     const std::string folder = ESDUtilities::FindPluginFolder(executablePath);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Common/FileContent.h"
+#include "process/FileContent.h"
 
 namespace {
 

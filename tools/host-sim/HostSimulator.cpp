@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "Common/ESDMessages.h"
-#include "Common/FileContent.h"
-#include "CorvaneConfig.h"
 #include "EventFrames.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
+#include "process/FileContent.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DialPresses.h"
 #include "StrictNumber.h"
+#include "remote/DialPresses.h"
 
 namespace {
 

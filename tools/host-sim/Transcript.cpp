@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "Common/LogEscaping.h"
+#include "logging/LogEscaping.h"
 
 namespace {
 

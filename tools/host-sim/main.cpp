@@ -12,14 +12,14 @@
 #include <sstream>
 
 #include "CheckedScript.h"
-#include "Common/FileContent.h"
-#include "Common/LogEscaping.h"
 #include "EventFrames.h"
 #include "HostSimulator.h"
 #include "ManifestCheck.h"
 #include "PluginLaunch.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
+#include "logging/LogEscaping.h"
+#include "process/FileContent.h"
 
 namespace {
 

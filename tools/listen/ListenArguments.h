@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneConfig.h"
+#include "remote/RemoteConfig.h"
 
 /// The command line of corvane-listen: `[port] [address]`, or `--help`.
 class ListenArguments {

@@ -10,8 +10,8 @@
 #include <ctime>
 #include <string>
 
-#include "Common/LogPrivacy.h"
-#include "Common/RetryPacer.h"
+#include "logging/LogPrivacy.h"
+#include "logging/RetryPacer.h"
 
 // The syslog datagram protocol on the log socket, spoken directly: syslog(3) reconnects on
 // every call while the log socket is missing and blocks behind a slow log reader.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Common/LogPrivacy.h"
+#include "logging/LogPrivacy.h"
 
 // The unified log never blocks its caller. It keeps a "%s" argument private and shows a
 // "%{public}s" one; its format must be a literal, hence one format per count of outside texts.

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "Common/RetryInterrupted.h"
 #include "platform/LogDescriptor.h"
+#include "process/RetryInterrupted.h"
 
 long LogDescriptor::WriteSome(int descriptor, const char* data, std::size_t size) {
     for (;;) {

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "Common/RetryInterrupted.h"
 #include "platform/LogDescriptor.h"
+#include "process/RetryInterrupted.h"
 
 // _write reports no would-block to wait on: the descriptor is written as the C runtime writes it.
 

@@ -9,9 +9,9 @@
 #include <csignal>
 #include <cstdio>
 
-#include "CorvaneConfig.h"
 #include "WideText.h"
 #include "platform/ProcessPlatform.h"
+#include "process/ProcessConfig.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "CompanionOutage.h"
+#include "remote/CompanionOutage.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "CorvaneConfig.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

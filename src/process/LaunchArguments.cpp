@@ -1,10 +1,10 @@
-#include "Common/LaunchArguments.h"
+#include "process/LaunchArguments.h"
 
 #include <cctype>
 #include <climits>
 
 #include "Common/EPLJSONUtils.h"
-#include "CorvaneConfig.h"
+#include "process/ProcessConfig.h"
 
 std::string LaunchArguments::Parse(int argc, const char* const argv[], LaunchArguments& result) {
     if (argc != corvane::kLaunchArgumentCount) {

@@ -1,4 +1,4 @@
-#include "Common/FileContent.h"
+#include "process/FileContent.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,11 @@
-#include "DatagramWatch.h"
+#include "remote/DatagramWatch.h"
 
 #include <string>
 #include <utility>
 
-#include "Common/Logger.h"
-#include "CorvaneConfig.h"
+#include "logging/Logger.h"
 #include "platform/SocketPlatform.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 

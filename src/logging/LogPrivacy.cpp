@@ -1,4 +1,4 @@
-#include "Common/LogPrivacy.h"
+#include "logging/LogPrivacy.h"
 
 namespace {
 constexpr std::string_view kMarks("\x01\x02", 2);

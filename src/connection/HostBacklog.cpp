@@ -1,4 +1,4 @@
-#include "Common/HostBacklog.h"
+#include "connection/HostBacklog.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "CorvaneConfig.h"
+#include "remote/RemoteConfig.h"
 
 /// Key datagrams that wait, in order, behind one that the socket could not take yet. Bounded in
 /// bytes: a datagram beyond the bound is dropped and counted, and the count of one episode

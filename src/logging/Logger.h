@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "CorvaneConfig.h"
+#include "logging/LogConfig.h"
 
 class SystemLog;
 

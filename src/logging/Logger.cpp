@@ -1,4 +1,4 @@
-#include "Common/Logger.h"
+#include "logging/Logger.h"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/LogEscaping.h"
-#include "Common/LogPrivacy.h"
-#include "CorvaneConfig.h"
+#include "logging/LogConfig.h"
+#include "logging/LogEscaping.h"
+#include "logging/LogPrivacy.h"
 #include "platform/LogDescriptor.h"
 #include "platform/SystemLog.h"
 

@@ -1,4 +1,4 @@
-#include "DialPresses.h"
+#include "remote/DialPresses.h"
 
 #include <algorithm>
 #include <limits>

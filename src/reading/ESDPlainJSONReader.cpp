@@ -1,9 +1,9 @@
-#include "Common/ESDPlainJSONReader.h"
+#include "reading/ESDPlainJSONReader.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "CorvaneConfig.h"
+#include "reading/ReadingLimits.h"
 
 bool ESDPlainJSONReader::Value(json* out, int depth) {
     switch (Peek()) {

@@ -1,4 +1,4 @@
-#include "Common/TerminationWatch.h"
+#include "process/TerminationWatch.h"
 
 #include <asio/post.hpp>
 

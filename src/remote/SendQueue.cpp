@@ -1,4 +1,4 @@
-#include "SendQueue.h"
+#include "remote/SendQueue.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "DialRate.h"
+#include "remote/DialRate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "Common/ESDEventScanner.h"
+#include "reading/ESDEventScanner.h"
 
 #include <algorithm>
 
 #include "Common/EPLJSONUtils.h"
-#include "Common/ESDJSONSkimmer.h"
-#include "Common/ESDPlainJSONReader.h"
+#include "reading/ESDJSONSkimmer.h"
+#include "reading/ESDPlainJSONReader.h"
 
 // The JSON parser spends most of a key event's time building values nobody reads and copying
 // the payload. The plain reader takes the common form in one pass; on any byte outside it, it

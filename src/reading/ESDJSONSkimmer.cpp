@@ -1,6 +1,6 @@
-#include "Common/ESDJSONSkimmer.h"
+#include "reading/ESDJSONSkimmer.h"
 
-#include "CorvaneConfig.h"
+#include "reading/ReadingLimits.h"
 
 ESDJSONSkimmer::Result ESDJSONSkimmer::Members(std::string_view text,
                                                const MemberHandler& onMember) {

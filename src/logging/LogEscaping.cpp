@@ -1,4 +1,4 @@
-#include "Common/LogEscaping.h"
+#include "logging/LogEscaping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Common/PluginProcess.h"
+#include "process/PluginProcess.h"
 
 #include <exception>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include "Common/ESDConnectionManager.h"
 #include "Common/ESDLocalizer.h"
-#include "Common/LaunchArguments.h"
-#include "Common/Logger.h"
-#include "CorvaneConfig.h"
+#include "logging/LogConfig.h"
+#include "logging/Logger.h"
 #include "platform/ProcessPlatform.h"
+#include "process/LaunchArguments.h"
 
 namespace {
 

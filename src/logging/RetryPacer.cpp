@@ -1,4 +1,4 @@
-#include "Common/RetryPacer.h"
+#include "logging/RetryPacer.h"
 
 RetryPacer::RetryPacer(Clock::duration interval) : mInterval(interval) {}
 
