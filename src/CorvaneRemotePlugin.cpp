@@ -30,8 +30,9 @@ CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& addres
       mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))),
       mWatch(std::make_unique<DatagramWatch>(
           mUDPClient->native_handle(),
-          DatagramWatch::Handlers{[this](int error) { OnRefused(error); }, [this] { OnWake(); },
-                                  nullptr, [this] { SendQueued(); }})),
+          DatagramWatch::Handlers{[this](int error) { OnRefused(error); }, nullptr,
+                                  [this] { SendQueued(); }})),
+      mWakeTimer([this] { OnWake(); }),
       mDialRate(dialPressesPerSecond) {}
 
 CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
@@ -143,7 +144,8 @@ void CorvaneRemotePlugin::WatchSocket() {
         return;
     }
     mWatchingSocket = true;
-    mConnectionManager->WatchForErrors(*mWatch);
+    mConnectionManager->RunOnLoop(*mWatch);
+    mConnectionManager->RunOnLoop(mWakeTimer);
 }
 
 void CorvaneRemotePlugin::OnRefused(int error) {
@@ -165,7 +167,7 @@ void CorvaneRemotePlugin::OnWake() {
 
 void CorvaneRemotePlugin::ScheduleSettle() {
     if (const auto settle = mOutage.SettleTime(ReceiveHears())) {
-        mWatch->WakeAt(*settle);
+        mWakeTimer.WakeAt(*settle);
     }
 }
 

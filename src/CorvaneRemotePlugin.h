@@ -11,6 +11,7 @@
 #include "remote/DialRate.h"
 #include "remote/RemoteConfig.h"
 #include "remote/SendQueue.h"
+#include "remote/WakeTimer.h"
 
 class DatagramWatch;
 class UDPClient;
@@ -75,6 +76,8 @@ private:
     std::string mCompanionName;
     CompanionOutage mOutage;
     std::unique_ptr<DatagramWatch> mWatch;
+    /// Wakes the plugin when the outage may be over.
+    WakeTimer mWakeTimer;
     bool mWatchingSocket = false;
     /// Datagrams waiting behind one that the socket could not take yet.
     SendQueue mQueue;
@@ -98,14 +101,15 @@ private:
     void SendQueued();
     /// Has the watch call SendQueued when the socket can take the queue's front datagram.
     void AwaitWritable();
-    /// Has the event loop report refusals that arrive after their send has returned.
+    /// Has the event loop report refusals that arrive after their send has returned, and run
+    /// the wake-up timer.
     void WatchSocket();
     /// A refusal heard by the watch's receive, which ended with `error`.
     void OnRefused(int error);
     /// Whether the watch's receive still reports refusals (not under Wine after the first).
     bool ReceiveHears() const;
     void OnWake();
-    /// Has the watch wake us when the outage may be over.
+    /// Has the timer wake us when the outage may be over.
     void ScheduleSettle();
     /// Logs a send error once until a datagram goes out again.
     void ReportSendError(int error);

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -11,14 +10,16 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <asio/steady_timer.hpp>
+
 #include "Common/ESDConnectionManager.h"
 #include "HostServer.h"
-#include "UDPClient.h"
-#include "remote/DatagramWatch.h"
+#include "connection/LoopWork.h"
 #include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
 
@@ -103,28 +104,46 @@ TEST_F(ConnectionManagerTest, BothEndsSendWithoutNagleDelay) {
     EXPECT_EQ(noDelay, (std::map<std::string, int>{{"local", 1}, {"peer", 1}}));
 }
 
-TEST_F(ConnectionManagerTest, WatchedSocketErrorsReachTheLoopUntilTheConnectionEnds) {
+/// Waits in the loop for a time far beyond the test, as a socket nobody writes to would.
+class WaitingWork : public LoopWork {
+public:
+    void Start(asio::io_context& loop) override {
+        ++starts;
+        mTimer = std::make_unique<asio::steady_timer>(loop, std::chrono::hours(1));
+        mTimer->async_wait([](const asio::error_code&) {});
+        started.set_value();
+    }
+    void Stop() override {
+        ++stops;
+        if (mTimer) {
+            mTimer->cancel();
+        }
+    }
+
+    int starts = 0;
+    int stops = 0;
+    std::promise<void> started;
+
+private:
+    std::unique_ptr<asio::steady_timer> mTimer;
+};
+
+// What a plugin hangs on the loop runs with it, once however often it is hung, and its waits
+// stop with the connection instead of holding the loop.
+TEST_F(ConnectionManagerTest, WorkOnTheLoopRunsUntilTheConnectionEnds) {
     ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &plugin);
-    UDPClient toNobody(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
-    std::promise<void> refused;
-    bool reported = false;
-    DatagramWatch watch(toNobody.native_handle(), {[&](int) {
-                                                       if (!reported) {
-                                                           reported = true;
-                                                           refused.set_value();
-                                                       }
-                                                   },
-                                                   nullptr, nullptr, nullptr});
-    // Asked before Run: the watch starts with the loop.
-    manager.WatchForErrors(watch);
+    WaitingWork work;
+    // Hung before Run: the work starts with the loop.
+    manager.RunOnLoop(work);
+    manager.RunOnLoop(work);
     auto running = Run(manager);
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
-    ASSERT_GT(toNobody.send_message("x"), 0);
-    EXPECT_EQ(refused.get_future().wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(work.started.get_future().wait_for(kWait), std::future_status::ready);
 
     host.Close(websocketpp::close::status::normal, "bye");
-    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready) << "the watch held the loop";
-    EXPECT_NE(fcntl(toNobody.native_handle(), F_GETFD), -1) << "the socket stays open";
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready) << "the work held the loop";
+    EXPECT_EQ(work.starts, 1);
+    EXPECT_GE(work.stops, 1);
 }
 
 /// Issues commands to the host from its key-down handler, the way a plugin does.

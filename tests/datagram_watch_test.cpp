@@ -125,7 +125,7 @@ TEST(DatagramWatch, AnErrorThatRepeatsIsReceivedAgainWithoutSpinning) {
     ASSERT_NE(stream, kNoSocket);
     int deaf = 0;
     asio::io_context loop;
-    DatagramWatch watch(stream, {nullptr, nullptr, [&] { ++deaf; }, nullptr});
+    DatagramWatch watch(stream, {nullptr, [&] { ++deaf; }, nullptr});
     watch.Start(loop);
     // One receive every 50 ms at most after the first two: about 10 in half a second.
     const std::size_t handlers = loop.run_for(std::chrono::milliseconds(500));
@@ -170,7 +170,7 @@ TEST(DatagramWatch, AReceiveThatCannotGoOnSaysOnceThatItHearsNothing) {
         const SocketHandle handle = descriptor.make();
         int deaf = 0;
         asio::io_context loop;
-        DatagramWatch watch(handle, {nullptr, nullptr, [&] { ++deaf; }, nullptr});
+        DatagramWatch watch(handle, {nullptr, [&] { ++deaf; }, nullptr});
         watch.Start(loop);
         loop.run_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(watch.Hears());

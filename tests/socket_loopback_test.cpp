@@ -130,15 +130,14 @@ TEST(SocketLoopback, UDPClientSendsNothingToAnAddressThatIsNotDottedIPv4) {
 }
 
 // The receive the event loop keeps pending hears every refusal, on its own, with no send after
-// it; it wakes its owner when asked; stopped, it lets the loop end and leaves the socket open.
-TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
+// it; stopped, it lets the loop end and leaves the socket open.
+TEST(SocketLoopback, DatagramWatchHearsEachRefusalAndLetsTheLoopEnd) {
     CoutCapture quiet;  // UDPClient's line
     UDPClient toNobody(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     asio::io_context loop;
     std::vector<int> refusals;
-    int wakes = 0;
-    DatagramWatch watch(toNobody.native_handle(), {[&](int error) { refusals.push_back(error); },
-                                                   [&] { ++wakes; }, nullptr, nullptr});
+    DatagramWatch watch(toNobody.native_handle(),
+                        {[&](int error) { refusals.push_back(error); }, nullptr, nullptr});
     watch.Start(loop);
     const auto runUntil = [&](const auto& done) {
         const auto limit = std::chrono::steady_clock::now() + kWait;
@@ -163,15 +162,9 @@ TEST(SocketLoopback, DatagramWatchHearsEachRefusalWakesAndLetsTheLoopEnd) {
         }
     }
 
-    watch.WakeAt(std::chrono::steady_clock::now() + milliseconds(20));
-    watch.WakeAt(std::chrono::steady_clock::now() + milliseconds(10));  // replaces the first
-    ASSERT_TRUE(runUntil([&] { return wakes == 1; }));
-
-    watch.WakeAt(std::chrono::steady_clock::now() + kWait);
     watch.Stop();
     loop.run_for(kWait);
     EXPECT_TRUE(loop.stopped()) << "the loop had no more work";
-    EXPECT_EQ(wakes, 1);
     EXPECT_GT(toNobody.send_message("still open"), 0) << toNobody.send_error();
 }
 
@@ -182,7 +175,7 @@ TEST(SocketLoopback, DatagramWatchWaitsUntilTheSocketCanSend) {
     UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     asio::io_context loop;
     int writable = 0;
-    DatagramWatch watch(client.native_handle(), {nullptr, nullptr, nullptr, [&] { ++writable; }});
+    DatagramWatch watch(client.native_handle(), {nullptr, nullptr, [&] { ++writable; }});
     watch.WaitWritable(milliseconds(0));
     loop.run_for(milliseconds(50));
     EXPECT_EQ(writable, 0) << "not running yet: nothing waits";

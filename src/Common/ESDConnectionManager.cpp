@@ -1,5 +1,6 @@
 #include "Common/ESDConnectionManager.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <asio/steady_timer.hpp>
@@ -12,7 +13,6 @@
 #include "logging/Logger.h"
 #include "platform/ProcessPlatform.h"
 #include "process/TerminationWatch.h"
-#include "remote/DatagramWatch.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,
@@ -24,7 +24,7 @@ ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUU
 }
 
 ESDConnectionManager::~ESDConnectionManager() {
-    StopDatagramWatch();
+    StopLoopWork();
 }
 
 void ESDConnectionManager::Run() {
@@ -62,8 +62,8 @@ void ESDConnectionManager::Run() {
         mTerminationWatch = std::make_unique<TerminationWatch>(mWebsocket.get_io_service(),
                                                                [this] { OnTerminationSignal(); });
         mLoopOpen = true;
-        if (mDatagramWatch != nullptr) {
-            mDatagramWatch->Start(mWebsocket.get_io_service());
+        for (LoopWork* work : mLoopWork) {
+            work->Start(mWebsocket.get_io_service());
         }
         mWebsocket.connect(connection);
         mWebsocket.run();
@@ -86,20 +86,21 @@ void ESDConnectionManager::StopWatchingSignals() {
         mTerminationWatch->Stop();  // its wait would keep the loop running
     }
     mLoopOpen = false;
-    StopDatagramWatch();
+    StopLoopWork();
 }
 
-void ESDConnectionManager::WatchForErrors(DatagramWatch& watch) {
-    StopDatagramWatch();
-    mDatagramWatch = &watch;
+void ESDConnectionManager::RunOnLoop(LoopWork& work) {
+    if (std::find(mLoopWork.begin(), mLoopWork.end(), &work) == mLoopWork.end()) {
+        mLoopWork.push_back(&work);
+    }
     if (mLoopOpen) {
-        mDatagramWatch->Start(mWebsocket.get_io_service());
+        work.Start(mWebsocket.get_io_service());
     }
 }
 
-void ESDConnectionManager::StopDatagramWatch() {
-    if (mDatagramWatch != nullptr) {
-        mDatagramWatch->Stop();
+void ESDConnectionManager::StopLoopWork() {
+    for (LoopWork* work : mLoopWork) {
+        work->Stop();
     }
 }
 

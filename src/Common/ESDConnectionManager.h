@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <websocketpp/client.hpp>
@@ -12,8 +13,8 @@
 
 #include "connection/CountingMessageManager.h"
 #include "connection/HostBacklog.h"
+#include "connection/LoopWork.h"
 
-class DatagramWatch;
 class ESDBasePlugin;
 class TerminationWatch;
 
@@ -43,9 +44,9 @@ public:
     /// "going away" and so end it too.
     void Run();
 
-    /// Runs `watch` in the event loop from now (or from the loop's start) until the connection
-    /// ends. The watch stays the caller's. One watch at a time: a second call replaces the first.
-    void WatchForErrors(DatagramWatch& watch);
+    /// Runs `work` in the event loop from now (or from the loop's start) until the connection
+    /// ends. The work stays the caller's and must outlive the manager; hung twice, it runs once.
+    void RunOnLoop(LoopWork& work);
 
     // Commands to the host. Each sends one text frame and waits for no answer; before the
     // connection is open or after it has ended, they are dropped. A string that is not valid
@@ -112,13 +113,14 @@ private:
     // signal during the process's exit cannot take its default action.
     std::unique_ptr<TerminationWatch> mTerminationWatch;
     bool mLoopOpen = false;
-    DatagramWatch* mDatagramWatch = nullptr;
+    /// What the plugin hung on the loop: a few items at most, one per call site.
+    std::vector<LoopWork*> mLoopWork;
 
     /// Closes the connection as going away, or ends the loop while still connecting.
     void OnTerminationSignal();
     /// Ends the waits of our own that would keep the event loop running.
     void StopWatchingSignals();
-    void StopDatagramWatch();
+    void StopLoopWork();
 
     /// Sends without Nagle's delay once the TCP connection stands.
     void OnConnected(const websocketpp::connection_hdl& connectionHandle);

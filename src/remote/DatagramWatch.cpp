@@ -32,7 +32,6 @@ void DatagramWatch::Start(asio::io_context& loop) {
         return;
     }
     mSocket = std::move(socket);
-    mTimer = std::make_unique<asio::steady_timer>(loop);
     mRetryTimer = std::make_unique<asio::steady_timer>(loop);
     mWriteTimer = std::make_unique<asio::steady_timer>(loop);
     mRunning = true;
@@ -52,31 +51,13 @@ void DatagramWatch::Stop() {
             mSocket->cancel(error);
         }
     }
-    for (auto* timer : {&mTimer, &mRetryTimer, &mWriteTimer}) {
+    for (auto* timer : {&mRetryTimer, &mWriteTimer}) {
         if (*timer) {
             (*timer)->cancel();
             timer->reset();
         }
     }
-    mWakeAt.reset();
     mWaitingWritable = false;
-}
-
-void DatagramWatch::WakeAt(std::chrono::steady_clock::time_point when) {
-    if (!mTimer || mWakeAt == when) {
-        return;
-    }
-    mWakeAt = when;
-    mTimer->expires_at(when);
-    mTimer->async_wait([this](const asio::error_code& error) {
-        if (error) {
-            return;  // replaced by a later WakeAt, or stopped
-        }
-        mWakeAt.reset();
-        if (mHandlers.wake) {
-            mHandlers.wake();
-        }
-    });
 }
 
 void DatagramWatch::WaitWritable(std::chrono::milliseconds delay) {

@@ -11,13 +11,14 @@
 #include <asio/steady_timer.hpp>
 
 #include "SocketHandle.h"
+#include "connection/LoopWork.h"
 
 /// Hears, in the event loop, the system refuse the datagrams of a connected datagram socket:
 /// one receive stays pending on the socket (nothing is ever sent to it), and a refusal ends that
-/// receive with an error on every platform. Also wakes its owner at a time the owner asks for,
-/// and when the socket can take a datagram again. Runs from Start until Stop; the socket stays
-/// its owner's and is never closed here.
-class DatagramWatch {
+/// receive with an error on every platform. Also wakes its owner when the socket can take a
+/// datagram again. Runs from Start until Stop; the socket stays its owner's and is never closed
+/// here.
+class DatagramWatch : public LoopWork {
 public:
     /// What the end of one receive means.
     enum class Outcome {
@@ -31,26 +32,21 @@ public:
     /// What the watch tells its owner, in the event loop; any of them may be left empty.
     struct Handlers {
         std::function<void(int)> refused;  ///< a refusal, with the system's error number
-        std::function<void()> wake;        ///< the time asked for with WakeAt has come
         std::function<void()> deaf;        ///< from now on no refusal is heard: once at most
         std::function<void()> writable;    ///< the socket can send again (WaitWritable)
     };
 
     DatagramWatch(SocketHandle descriptor, Handlers handlers);
-    ~DatagramWatch();
+    ~DatagramWatch() override;
 
     DatagramWatch(const DatagramWatch&) = delete;
     DatagramWatch& operator=(const DatagramWatch&) = delete;
 
     /// Starts the receive in `loop`; a second call does nothing.
-    void Start(asio::io_context& loop);
+    void Start(asio::io_context& loop) override;
 
     /// Cancels the receive and the waits, so that they no longer keep the loop running.
-    void Stop();
-
-    /// Has `wake` run at `when`, instead of at any time asked for before; nothing while the
-    /// watch is not running.
-    void WakeAt(std::chrono::steady_clock::time_point when);
+    void Stop() override;
 
     /// Has `writable` run once the socket can send, after `delay`; nothing while the watch is
     /// not running. A wait already pending stays as it is.
@@ -70,10 +66,8 @@ private:
     Handlers mHandlers;
     /// The loop's own socket object around the descriptor: released, never closed.
     std::unique_ptr<asio::ip::udp::socket> mSocket;
-    std::unique_ptr<asio::steady_timer> mTimer;
     std::unique_ptr<asio::steady_timer> mRetryTimer;
     std::unique_ptr<asio::steady_timer> mWriteTimer;
-    std::optional<std::chrono::steady_clock::time_point> mWakeAt;
     /// When the last receive ended with an unexpected error.
     std::optional<std::chrono::steady_clock::time_point> mLastOther;
     /// The unexpected errors logged so far: each kind once.
