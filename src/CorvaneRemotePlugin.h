@@ -106,7 +106,7 @@ private:
     void WatchSocket();
     /// A refusal heard by the watch's receive, which ended with `error`.
     void OnRefused(int error);
-    /// Whether the watch's receive still reports refusals (not under Wine after the first).
+    /// Whether the watch's receive still reports refusals (SocketPlatform::ReceiveDeafAfter).
     bool ReceiveHears() const;
     void OnWake();
     /// Has the timer wake us when the outage may be over.

@@ -11,6 +11,7 @@
 #include "Common/ESDMessages.h"
 #include "connection/ConnectionConfig.h"
 #include "logging/Logger.h"
+#include "platform/LoopSocketPlatform.h"
 #include "platform/ProcessPlatform.h"
 #include "process/TerminationWatch.h"
 
@@ -157,10 +158,7 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
     const std::string reason = connection ? connection->get_ec().message() : "";
     Logger::LogText("Failed with reason: ", reason);
     if (connection) {
-        // Windows leaves a pending read waiting after the library's shutdown, which would keep
-        // the loop running for a host that never answers; closing the socket ends it.
-        asio::error_code ignored;
-        connection->get_raw_socket().close(ignored);
+        LoopSocketPlatform::EndFailedConnection(connection->get_raw_socket());
     }
     StopWatchingSignals();
 }

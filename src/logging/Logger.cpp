@@ -1,7 +1,5 @@
 #include "logging/Logger.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -140,9 +138,9 @@ Logger& Logger::Instance() {
     // Never destroyed: lines may still be logged while static objects are torn down.
     static Logger* instance = [] {
         const char* showPrivate = std::getenv(corvane::kLogPrivateVariable);
-        return new Logger(STDERR_FILENO, std::make_unique<SystemLog>(corvane::kLogIdentity),
-                          showPrivate != nullptr && std::strcmp(showPrivate, "1") == 0,
-                          corvane::kLogQueueLimit);
+        return new Logger(
+            LogDescriptor::StandardError(), std::make_unique<SystemLog>(corvane::kLogIdentity),
+            showPrivate != nullptr && std::strcmp(showPrivate, "1") == 0, corvane::kLogQueueLimit);
     }();
     return *instance;
 }

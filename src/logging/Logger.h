@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "logging/LogConfig.h"
+#include "platform/FormatCheck.h"
 
 class SystemLog;
 
@@ -37,7 +38,7 @@ public:
     static Logger& Instance();
 
     /// printf-style line through the process-wide logger.
-    static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void Log(const char* format, ...) CORVANE_PRINTF_FORMAT(1, 2);
 
     /// One line of `lead` followed by `text` from outside, both taken whole by their length: a
     /// NUL or a line end in `text` is written escaped like any other (see Write).

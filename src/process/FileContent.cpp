@@ -5,8 +5,8 @@
 #include <sstream>
 
 std::optional<std::string> FileContent::Read(const std::string& path) {
-    // As a file system path it opens on Windows too, where the narrow file API would read the
-    // path in the local code page.
+    // Our paths are UTF-8: as a file system path, it reaches the system as the system's file
+    // API spells it, whatever the narrow API's code page.
     std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
     if (!file) {
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/Logger.h"
+#include "platform/LoopSocketPlatform.h"
 #include "platform/SocketPlatform.h"
 #include "remote/RemoteConfig.h"
 
@@ -40,16 +41,8 @@ void DatagramWatch::Start(asio::io_context& loop) {
 
 void DatagramWatch::Stop() {
     mRunning = false;
-    if (mSocket) {
-        asio::error_code error;
-        mSocket->release(error);  // cancels the receive; the descriptor stays open
-        if (!error) {
-            mSocket.reset();
-        } else {
-            // Where a socket cannot be taken back from the loop (Wine, Windows before 8.1),
-            // dropping the object would close the owner's socket: only the receive ends.
-            mSocket->cancel(error);
-        }
+    if (mSocket && LoopSocketPlatform::Release(*mSocket)) {
+        mSocket.reset();  // the descriptor stays open: it is the owner's
     }
     for (auto* timer : {&mRetryTimer, &mWriteTimer}) {
         if (*timer) {

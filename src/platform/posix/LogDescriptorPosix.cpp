@@ -6,6 +6,10 @@
 #include "platform/LogDescriptor.h"
 #include "process/RetryInterrupted.h"
 
+int LogDescriptor::StandardError() {
+    return STDERR_FILENO;
+}
+
 long LogDescriptor::WriteSome(int descriptor, const char* data, std::size_t size) {
     for (;;) {
         const ssize_t written =

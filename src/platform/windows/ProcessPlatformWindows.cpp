@@ -11,9 +11,12 @@
 
 #include "WideText.h"
 #include "platform/ProcessPlatform.h"
-#include "process/ProcessConfig.h"
 
 namespace {
+
+/// How long the handler of a console's close, log-off or shut-down waits for the plugin to exit
+/// before it lets the system end the process: the system allows about 5 s.
+constexpr DWORD kConsoleEndWaitMilliseconds = 5000;
 
 /// A termination signal that came while they were held; 0 when none did.
 std::atomic<int> gHeldSignal{0};
@@ -36,7 +39,7 @@ BOOL WINAPI OnConsoleEnd(DWORD event) {
     // The system ends the process as soon as this returns: wait for main to close the
     // connection, flush the log and exit, which ends this thread too. Bounded, as the system
     // kills the process after a few seconds anyway.
-    Sleep(corvane::kConsoleEndWaitMilliseconds);
+    Sleep(kConsoleEndWaitMilliseconds);
     return TRUE;
 }
 

@@ -1,0 +1,11 @@
+#include "platform/LoopSocketPlatform.h"
+
+void LoopSocketPlatform::EndFailedConnection(asio::ip::tcp::socket&) {
+    // The library's shutdown of the socket already ends a pending read here.
+}
+
+bool LoopSocketPlatform::Release(asio::ip::udp::socket& socket) {
+    asio::error_code ignored;  // not open: nothing to take back, nothing to close
+    socket.release(ignored);
+    return true;
+}
