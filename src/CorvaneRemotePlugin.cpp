@@ -24,10 +24,10 @@ bool NeedsNoEscape(std::string_view text) {
 
 }  // namespace
 
-CorvaneRemotePlugin::CorvaneRemotePlugin(int sendPort, const std::string& address,
+CorvaneRemotePlugin::CorvaneRemotePlugin(std::uint16_t sendPort, const std::string& address,
                                          int dialPressesPerSecond)
-    : mUDPClient(std::make_unique<UDPClient>(static_cast<std::uint16_t>(sendPort), address)),
-      mCompanionName(address + ":" + std::to_string(static_cast<std::uint16_t>(sendPort))),
+    : mUDPClient(std::make_unique<UDPClient>(sendPort, address)),
+      mCompanionName(address + ":" + std::to_string(sendPort)),
       mWatch(std::make_unique<DatagramWatch>(
           mUDPClient->native_handle(),
           DatagramWatch::Handlers{[this](int error) { OnRefused(error); }, nullptr,

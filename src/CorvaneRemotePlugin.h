@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,7 @@ class CorvaneRemotePlugin : public ESDBasePlugin {
 public:
     /// Opens the datagram socket towards the companion (another address serves tests; another
     /// rate of the dial's presses, benchmarks and fuzzing that turn it without pause).
-    explicit CorvaneRemotePlugin(int sendPort = corvane::kCompanionPort,
+    explicit CorvaneRemotePlugin(std::uint16_t sendPort = corvane::kCompanionPort,
                                  const std::string& address = corvane::kCompanionAddress,
                                  int dialPressesPerSecond = DialRate::kPressesPerSecond);
     ~CorvaneRemotePlugin() override;

@@ -465,6 +465,15 @@ TEST(SimOptions, ReadsTheSystemOptionsInOrder) {
     EXPECT_EQ(options.pressActions, (std::vector<std::string>{"a"}));
 }
 
+// Written out here: the help is built from the companion's constants and must read as before.
+TEST(SimOptions, UsageNamesTheCompanionsAddressAndPort) {
+    const std::string usage = SimOptions::Usage();
+    EXPECT_NE(usage.find("\n  --companion       also listen on UDP 127.0.0.1:32132 and print the "
+                         "datagrams that arrive\n"),
+              std::string::npos)
+        << usage;
+}
+
 TEST(SimOptions, RejectsWhatCannotWork) {
     const struct {
         std::vector<std::string> arguments;

@@ -45,6 +45,16 @@ TEST(ListenArguments, AcceptedCommandLines) {
     }
 }
 
+// Written out here: the help is built from the companion's constants and must read as before.
+TEST(ListenArguments, UsageNamesTheCompanionsPortAndAddress) {
+    const std::string usage = ListenArguments::Usage();
+    for (const char* line : {"\n  port     UDP port to listen on, 1 to 65535 (default 32132)\n",
+                             "\n  address  IPv4 address to listen on (default 127.0.0.1)\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(usage.find(line), std::string::npos) << usage;
+    }
+}
+
 TEST(ListenArguments, RejectedCommandLines) {
     const struct {
         std::vector<std::string> arguments;

@@ -111,7 +111,8 @@ int HostSimulator::Session(const std::function<void()>& play) {
 }
 
 void HostSimulator::OpenCompanion() {
-    const std::string address = "udp://127.0.0.1:" + std::to_string(corvane::kCompanionPort);
+    const std::string address = std::string("udp://") + corvane::kCompanionAddress + ":" +
+                                std::to_string(corvane::kCompanionPort);
     try {
         mCompanion = std::make_unique<CompanionMonitor>(
             corvane::kCompanionPort, [this](const std::string& datagram) {
@@ -345,8 +346,8 @@ void HostSimulator::AwaitAlerts(int presses) {
         if (!message) {
             mTranscript.Print(Transcript::kHost, std::to_string(alerts) + " of " +
                                                      std::to_string(presses) + " alerts within " +
-                                                     Timeout() +
-                                                     ": something may listen on 127.0.0.1:" +
+                                                     Timeout() + ": something may listen on " +
+                                                     corvane::kCompanionAddress + ":" +
                                                      std::to_string(corvane::kCompanionPort));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "ScriptParser.h"
 #include "StrictNumber.h"
+#include "remote/RemoteConfig.h"
 
 namespace {
 
@@ -113,7 +114,9 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
   --wake            tell the plugin the system woke up (systemDidWakeUp)
   --deep-link URL   hand the plugin a link in the host's URL scheme (didReceiveDeepLink);
                     both repeatable, after the keys and the dial, in their order
-  --companion       also listen on UDP 127.0.0.1:32132 and print the datagrams that arrive
+  --companion       also listen on UDP )" +
+           std::string(corvane::kCompanionAddress) + ":" + std::to_string(corvane::kCompanionPort) +
+           R"( and print the datagrams that arrive
   --language LANG   the language in the info record (default: en)
   --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
   --help            this text

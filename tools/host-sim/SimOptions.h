@@ -15,7 +15,7 @@ public:
                                               ///< "turn TICKS", "push", "tap"
     std::vector<std::string> hostSteps;       ///< --wake, --deep-link URL, in order: their
                                               ///< script lines
-    bool companion = false;                   ///< --companion: watch 127.0.0.1:32132
+    bool companion = false;                   ///< --companion: watch the companion's port
     std::string language = "en";              ///< --language
     std::chrono::milliseconds timeout{5000};  ///< --timeout MS: every bounded wait
     bool help = false;                        ///< --help

@@ -45,14 +45,20 @@ std::string ListenArguments::Parse(const std::vector<std::string>& arguments,
     return {};
 }
 
-const char* ListenArguments::Usage() {
+std::string ListenArguments::Usage() {
+    const std::string port = std::to_string(corvane::kCompanionPort);
+    const std::string address = corvane::kCompanionAddress;
     return "usage: corvane-listen [port] [address]\n"
            "\n"
            "Prints every UDP datagram that arrives on address:port, with its sender, until\n"
            "interrupted: the companion application's stand-in, to watch what the plugin sends.\n"
            "\n"
-           "  port     UDP port to listen on, 1 to 65535 (default 32132)\n"
-           "  address  IPv4 address to listen on (default 127.0.0.1)\n"
+           "  port     UDP port to listen on, 1 to 65535 (default " +
+           port +
+           ")\n"
+           "  address  IPv4 address to listen on (default " +
+           address +
+           ")\n"
            "\n"
            "Each datagram is printed up to its first NUL byte and at most 512 bytes of it.\n"
            "Exit status: 2 for a rejected command line, 3 when the port cannot be bound\n"

@@ -18,5 +18,5 @@ public:
     static std::string Parse(const std::vector<std::string>& arguments, ListenArguments& result);
 
     /// The usage text printed by --help.
-    static const char* Usage();
+    static std::string Usage();
 };
