@@ -1,5 +1,7 @@
 #include "logging/LogEscaping.h"
 
+#include "text/Utf8.h"
+
 namespace {
 
 /// The bytes at the start of `text` (not empty) that are one character shown as it is: a
@@ -10,49 +12,11 @@ std::size_t PlainLength(std::string_view text) {
     if (lead < 0x80) {
         return (lead < 0x20 || lead == 0x7f || lead == '\\') ? 0 : 1;
     }
-    // The well-formed sequences: the second byte's range rules out overlong forms, surrogates
-    // and code points above U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead == 0xc2) {
-        length = 2;
-        low = 0xa0;  // U+0080..U+009F are the C1 controls
-    } else if (lead >= 0xc3 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead == 0xe0) {
-        length = 3;
-        low = 0xa0;
-    } else if (lead == 0xed) {
-        length = 3;
-        high = 0x9f;
-    } else if (lead >= 0xe1 && lead <= 0xef) {
-        length = 3;
-    } else if (lead == 0xf0) {
-        length = 4;
-        low = 0x90;
-    } else if (lead >= 0xf1 && lead <= 0xf3) {
-        length = 4;
-    } else if (lead == 0xf4) {
-        length = 4;
-        high = 0x8f;
-    } else {
+    // U+0080..U+009F, the C1 controls, are written C2 80..C2 9F.
+    if (lead == 0xc2 && text.size() > 1 && static_cast<unsigned char>(text[1]) < 0xa0) {
         return 0;
     }
-    if (text.size() < length) {
-        return 0;
-    }
-    const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (std::size_t index = 2; index < length; ++index) {
-        const auto next = static_cast<unsigned char>(text[index]);
-        if (next < 0x80 || next > 0xbf) {
-            return 0;
-        }
-    }
-    return length;
+    return Utf8::At(text).length;
 }
 
 /// The escape of one byte: "\n", "\r", "\t", "\\" or "\xHH".
