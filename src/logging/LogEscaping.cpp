@@ -4,19 +4,38 @@
 
 namespace {
 
-/// The bytes at the start of `text` (not empty) that are one character shown as it is: a
-/// printable ASCII letter other than the backslash or a UTF-8 sequence of a character that is
-/// not a control. 0 when the first byte must be escaped.
-std::size_t PlainLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) {
-        return (lead < 0x20 || lead == 0x7f || lead == '\\') ? 0 : 1;
-    }
+/// The length of the UTF-8 sequence that starts `text` when it is a character shown as it is
+/// (not a C1 control); 0 when its first byte must be escaped.
+std::size_t PlainSequence(std::string_view text) {
     // U+0080..U+009F, the C1 controls, are written C2 80..C2 9F.
-    if (lead == 0xc2 && text.size() > 1 && static_cast<unsigned char>(text[1]) < 0xa0) {
+    if (static_cast<unsigned char>(text[0]) == 0xc2 && text.size() > 1 &&
+        static_cast<unsigned char>(text[1]) < 0xa0) {
         return 0;
     }
     return Utf8::At(text).length;
+}
+
+/// The bytes at the start of `text` shown as they are: printable ASCII letters other than the
+/// backslash, and UTF-8 sequences of characters that are not controls. ASCII stays in this loop,
+/// the common case in a log line.
+std::size_t PlainPrefix(std::string_view text) {
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[plain]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+                break;
+            }
+            ++plain;
+            continue;
+        }
+        const std::size_t length = PlainSequence(text.substr(plain));
+        if (length == 0) {
+            break;
+        }
+        plain += length;
+    }
+    return plain;
 }
 
 /// The escape of one byte: "\n", "\r", "\t", "\\" or "\xHH".
@@ -47,11 +66,7 @@ template <typename Take>
 void Walk(std::string_view text, Take&& take) {
     char buffer[4];
     while (!text.empty()) {
-        std::size_t plain = 0;
-        for (std::size_t length = 0;
-             plain < text.size() && (length = PlainLength(text.substr(plain))) != 0;) {
-            plain += length;
-        }
+        const std::size_t plain = PlainPrefix(text);
         if (plain > 0) {
             take(text.substr(0, plain));
             text.remove_prefix(plain);
