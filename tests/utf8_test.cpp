@@ -160,30 +160,35 @@ constexpr char kClassEdges[] = {'\x00', '\x7f', '\x80', '\xbf', '\xc0', '\xff'};
 
 TEST(Utf8, AgreesWithTheTableOfWellFormedSequences) {
     Comparison comparison;
-    char bytes[4];
+    char bytes[4] = {};
+    // Views of the first bytes, made once: the loops change the bytes under them.
+    const std::string_view one(bytes, 1);
+    const std::string_view two(bytes, 2);
+    const std::string_view three(bytes, 3);
+    const std::string_view four(bytes, 4);
     for (int first = 0; first < 256; ++first) {
         bytes[0] = static_cast<char>(first);
-        comparison.Check(std::string_view(bytes, 1));
+        comparison.Check(one);
         for (int second = 0; second < 256; ++second) {
             bytes[1] = static_cast<char>(second);
-            comparison.Check(std::string_view(bytes, 2));
+            comparison.Check(two);
             for (int third = 0; third < 256; ++third) {
                 bytes[2] = static_cast<char>(third);
-                const Reading prefix = Read(std::string_view(bytes, 3));
+                const Reading prefix = Read(three);
                 const Utf8::Sequence expected = Expected(prefix);
-                comparison.Check(std::string_view(bytes, 3), expected);
+                comparison.Check(three, expected);
                 const bool beginsFourBytes =
                     prefix.row != nullptr && prefix.row->length == 4 && prefix.matched == 3;
                 if (beginsFourBytes) {
                     for (int fourth = 0; fourth < 256; ++fourth) {
                         bytes[3] = static_cast<char>(fourth);
-                        comparison.Check(std::string_view(bytes, 4));
+                        comparison.Check(four);
                     }
                     continue;
                 }
                 for (const char fourth : kClassEdges) {
                     bytes[3] = fourth;
-                    comparison.Check(std::string_view(bytes, 4), expected);
+                    comparison.Check(four, expected);
                 }
             }
         }
