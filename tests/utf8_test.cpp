@@ -153,10 +153,11 @@ TEST(Utf8, Corners) {
     }
 }
 
-// Every input of one to three bytes. Of four bytes: every fourth byte after each three that
-// begin a four-byte sequence; after any other three, whose answer no fourth byte may change,
-// the fourth bytes at the edges of the byte classes.
 constexpr char kClassEdges[] = {'\x00', '\x7f', '\x80', '\xbf', '\xc0', '\xff'};
+
+// Every input of one to three bytes. Of four bytes: every fourth byte after each three that
+// begin a four-byte sequence; after any other three, where the table reads no fourth byte and
+// so answers as for the three, the fourth bytes at the edges of the byte classes.
 
 TEST(Utf8, AgreesWithTheTableOfWellFormedSequences) {
     Comparison comparison;
