@@ -162,7 +162,9 @@ TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
 }
 
 TEST(ESDEventScanner, ReadRefusesAtTheByteWhereTheParserStops) {
-    for (const char* text : {"", "{\"a\":01}", "{\"a\":\"x\x01\"}", "[1,]"}) {
+    for (const char* text :
+         {"", "{\"a\":01}", "{\"a\":\"x\x01\"}", "[1,]", "{\"a\":\"\xff\"}",
+          "{\"a\":\"\xe2\x82z\"}", "{\"a\":\"\xed\xa0\x80\"}", "{\"a\":\"\xf0\x9f\x98"}) {
         SCOPED_TRACE(text);
         std::size_t expected = 0;
         json parsed;

@@ -2,32 +2,17 @@
 
 #include <stdexcept>
 
+#include "reading/ESDJSONSkimmer.h"
 #include "reading/ReadingLimits.h"
 
 json EPLJSONUtils::Parse(std::string_view text) {
     // Parsing itself keeps no recursion, but copying, comparing and printing a value recurse
     // once per level: a host message a million levels deep would overflow the stack later.
-    // The brackets are counted first, in one pass: the library's own depth callback costs time
-    // that grows with the square of a long array of objects.
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char byte = text[at];
-        if (inString) {
-            if (byte == '\\') {
-                ++at;
-            } else if (byte == '"') {
-                inString = false;
-            }
-        } else if (byte == '"') {
-            inString = true;
-        } else if (byte == '{' || byte == '[') {
-            if (++depth > corvane::kJsonDepthLimit) {
-                throw NestingError();
-            }
-        } else if (byte == '}' || byte == ']') {
-            --depth;
-        }
+    // The skimmer checks the depth first, in one pass: the library's own depth callback costs
+    // time that grows with the square of a long array of objects. Any other fault is the
+    // library's to report.
+    if (ESDJSONSkimmer::Check(text).tooDeep) {
+        throw NestingError();
     }
     return json::parse(text);
 }

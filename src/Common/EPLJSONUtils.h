@@ -14,7 +14,8 @@ class EPLJSONUtils {
 public:
     /// Strict parse that also refuses values nested deeper than corvane::kJsonDepthLimit:
     /// raises the library's error for text that is not JSON (parse_error, or out_of_range for
-    /// a number too large), std::length_error for the nesting.
+    /// a number too large), std::length_error for the nesting. The depth is ESDJSONSkimmer's
+    /// check: text it has passed whole needs only json::parse.
     static json Parse(std::string_view text);
 
     /// The error for text nested deeper than corvane::kJsonDepthLimit.

@@ -1,58 +1,41 @@
 #include "logging/LogEscaping.h"
 
+#include "text/Utf8.h"
+
 namespace {
 
-/// The bytes at the start of `text` (not empty) that are one character shown as it is: a
-/// printable ASCII letter other than the backslash or a UTF-8 sequence of a character that is
-/// not a control. 0 when the first byte must be escaped.
-std::size_t PlainLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) {
-        return (lead < 0x20 || lead == 0x7f || lead == '\\') ? 0 : 1;
-    }
-    // The well-formed sequences: the second byte's range rules out overlong forms, surrogates
-    // and code points above U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead == 0xc2) {
-        length = 2;
-        low = 0xa0;  // U+0080..U+009F are the C1 controls
-    } else if (lead >= 0xc3 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead == 0xe0) {
-        length = 3;
-        low = 0xa0;
-    } else if (lead == 0xed) {
-        length = 3;
-        high = 0x9f;
-    } else if (lead >= 0xe1 && lead <= 0xef) {
-        length = 3;
-    } else if (lead == 0xf0) {
-        length = 4;
-        low = 0x90;
-    } else if (lead >= 0xf1 && lead <= 0xf3) {
-        length = 4;
-    } else if (lead == 0xf4) {
-        length = 4;
-        high = 0x8f;
-    } else {
+/// The length of the UTF-8 sequence that starts `text` when it is a character shown as it is
+/// (not a C1 control); 0 when its first byte must be escaped.
+std::size_t PlainSequence(std::string_view text) {
+    // U+0080..U+009F, the C1 controls, are written C2 80..C2 9F.
+    if (static_cast<unsigned char>(text[0]) == 0xc2 && text.size() > 1 &&
+        static_cast<unsigned char>(text[1]) < 0xa0) {
         return 0;
     }
-    if (text.size() < length) {
-        return 0;
-    }
-    const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (std::size_t index = 2; index < length; ++index) {
-        const auto next = static_cast<unsigned char>(text[index]);
-        if (next < 0x80 || next > 0xbf) {
-            return 0;
+    return Utf8::At(text).length;
+}
+
+/// The bytes at the start of `text` shown as they are: printable ASCII letters other than the
+/// backslash, and UTF-8 sequences of characters that are not controls. ASCII stays in this loop,
+/// the common case in a log line.
+std::size_t PlainPrefix(std::string_view text) {
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[plain]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+                break;
+            }
+            ++plain;
+            continue;
         }
+        const std::size_t length = PlainSequence(text.substr(plain));
+        if (length == 0) {
+            break;
+        }
+        plain += length;
     }
-    return length;
+    return plain;
 }
 
 /// The escape of one byte: "\n", "\r", "\t", "\\" or "\xHH".
@@ -83,11 +66,7 @@ template <typename Take>
 void Walk(std::string_view text, Take&& take) {
     char buffer[4];
     while (!text.empty()) {
-        std::size_t plain = 0;
-        for (std::size_t length = 0;
-             plain < text.size() && (length = PlainLength(text.substr(plain))) != 0;) {
-            plain += length;
-        }
+        const std::size_t plain = PlainPrefix(text);
         if (plain > 0) {
             take(text.substr(0, plain));
             text.remove_prefix(plain);

@@ -176,9 +176,10 @@ void ReadPayloadTexts(std::string_view payload, ESDEventFields& fields) {
     *wanted = TextOf(value);
 }
 
-// A member the dispatcher reads as an object: null unless it is one.
+// A member the dispatcher reads as an object: null unless it is one. The skimmer has checked
+// the whole message, its depth included: the parser alone reads the member.
 json ObjectOf(std::string_view value) {
-    return IsObject(value) ? EPLJSONUtils::Parse(value) : json();
+    return IsObject(value) ? json::parse(value) : json();
 }
 
 // A number, true, false or null: a value whose text is short to build, unlike a string's.
@@ -249,7 +250,7 @@ json ESDEventScanner::ObjectMembers(std::string_view object,
         }
         // A repeated name keeps its last value, as the parser would; one no longer taken goes.
         if (IsSimple(value)) {
-            members[std::string(key)] = EPLJSONUtils::Parse(value);
+            members[std::string(key)] = json::parse(value);  // nothing nested
         } else {
             members.erase(std::string(key));
         }

@@ -43,7 +43,7 @@ public:
     static bool Scan(std::string_view message, ESDEventFields& fields, bool readObjects = true);
 
     /// The general way: checks the message with ESDJSONSkimmer and parses only the members it
-    /// reads (EPLJSONUtils::Parse); raises the errors of Read.
+    /// reads with the JSON parser, the depth checked already; raises the errors of Read.
     static ESDEventFields Parse(std::string_view message, bool readObjects = true);
 
     /// The members `names` of `object`, the text of an object already checked (such as a

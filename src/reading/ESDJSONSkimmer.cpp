@@ -1,9 +1,18 @@
 #include "reading/ESDJSONSkimmer.h"
 
 #include "reading/ReadingLimits.h"
+#include "text/Utf8.h"
 
 ESDJSONSkimmer::Result ESDJSONSkimmer::Members(std::string_view text,
                                                const MemberHandler& onMember) {
+    return Skim(text, &onMember);
+}
+
+ESDJSONSkimmer::Result ESDJSONSkimmer::Check(std::string_view text) {
+    return Skim(text, nullptr);
+}
+
+ESDJSONSkimmer::Result ESDJSONSkimmer::Skim(std::string_view text, const MemberHandler* onMember) {
     ESDJSONSkimmer skimmer(text);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -12,7 +21,7 @@ ESDJSONSkimmer::Result ESDJSONSkimmer::Members(std::string_view text,
     skimmer.SkipSpace();
     const bool object = skimmer.mAt < text.size() && text[skimmer.mAt] == '{';
     Result result;
-    if (object ? skimmer.Object(1, &onMember) : skimmer.Value(1)) {
+    if (object ? skimmer.Object(1, onMember) : skimmer.Value(1)) {
         skimmer.SkipSpace();
         result.wellFormed = skimmer.mAt == text.size();
     }
@@ -161,38 +170,10 @@ bool ESDJSONSkimmer::Escape() {
 }
 
 bool ESDJSONSkimmer::Utf8Sequence() {
-    // The well-formed sequences of RFC 3629: no overlong forms, no surrogates, nothing above
-    // U+10FFFF.
-    const auto lead = static_cast<unsigned char>(mText[mAt]);
-    int followers = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        followers = 1;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        followers = 2;
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        followers = 3;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return false;
-    }
-    ++mAt;
-    for (int follower = 0; follower < followers; ++follower, ++mAt) {
-        if (mAt == mText.size()) {
-            return false;
-        }
-        const auto byte = static_cast<unsigned char>(mText[mAt]);
-        if (byte < low || byte > high) {
-            return false;
-        }
-        low = 0x80;
-        high = 0xbf;
-    }
-    return true;
+    const Utf8::Sequence sequence = Utf8::At(mText.substr(mAt));
+    // A refused text stops at the first byte that cannot continue the sequence.
+    mAt += sequence.wellFormedPrefix;
+    return sequence.length != 0;
 }
 
 bool ESDJSONSkimmer::Number() {

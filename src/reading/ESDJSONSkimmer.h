@@ -28,8 +28,13 @@ public:
     /// refusal can come after some calls.
     static Result Members(std::string_view text, const MemberHandler& onMember);
 
+    /// Whether `text` is one well-formed value, as Members, seeing no member.
+    static Result Check(std::string_view text);
+
 private:
     explicit ESDJSONSkimmer(std::string_view text) : mText(text) {}
+
+    static Result Skim(std::string_view text, const MemberHandler* onMember);
 
     std::string_view mText;
     std::size_t mAt = 0;
