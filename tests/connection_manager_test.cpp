@@ -115,9 +115,7 @@ public:
     }
     void Stop() override {
         ++stops;
-        if (mTimer) {
-            mTimer->cancel();
-        }
+        mTimer.reset();  // cancels the wait; no timer may outlive the manager's loop
     }
 
     int starts = 0;
@@ -131,8 +129,8 @@ private:
 // What a plugin hangs on the loop runs with it, once however often it is hung, and its waits
 // stop with the connection instead of holding the loop.
 TEST_F(ConnectionManagerTest, WorkOnTheLoopRunsUntilTheConnectionEnds) {
+    WaitingWork work;  // outlives the manager, which stops it once more as it ends
     ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &plugin);
-    WaitingWork work;
     // Hung before Run: the work starts with the loop.
     manager.RunOnLoop(work);
     manager.RunOnLoop(work);

@@ -12,7 +12,8 @@ public:
     /// Begins waiting in `loop`; a second call does nothing.
     virtual void Start(asio::io_context& loop) = 0;
 
-    /// Cancels every wait, so that none of them keeps the loop running.
+    /// Cancels every wait and lets go of what it made in the loop (timers, socket objects), so
+    /// that none keeps the loop running and none outlives it.
     virtual void Stop() = 0;
 
 protected:
