@@ -18,34 +18,37 @@ json HostEvents::Coordinates(const std::string& context) {
 }
 
 std::string HostEvents::KeyEvent(const std::string& event, const std::string& action,
-                                 const std::string& context) {
+                                 const std::string& context, const json& settings) {
     const json payload = {{"coordinates", Coordinates(context)},
                           {"isInMultiAction", false},
-                          {"settings", json::object()},
+                          {"settings", settings},
                           {"state", 0}};
     return Event(event, action, context, payload);
 }
 
 std::string HostEvents::DialEvent(const std::string& event, const std::string& action,
-                                  const std::string& context, const json& members) {
+                                  const std::string& context, const json& members,
+                                  const json& settings) {
     const auto [entry, added] =
         mDialPositions.emplace(context, static_cast<int>(mDialPositions.size()) % kDials);
     (void)added;
     json payload = members;
     payload["controller"] = "Encoder";
     payload["coordinates"] = {{"column", entry->second}, {"row", 0}};
-    payload["settings"] = json::object();
+    payload["settings"] = settings;
     return Event(event, action, context, payload);
 }
 
 std::string HostEvents::DialRotate(const std::string& action, const std::string& context,
-                                   int ticks) {
-    return DialEvent("dialRotate", action, context, {{"pressed", false}, {"ticks", ticks}});
+                                   int ticks, const json& settings) {
+    return DialEvent("dialRotate", action, context, {{"pressed", false}, {"ticks", ticks}},
+                     settings);
 }
 
-std::string HostEvents::TouchTap(const std::string& action, const std::string& context) {
+std::string HostEvents::TouchTap(const std::string& action, const std::string& context,
+                                 const json& settings) {
     return DialEvent("touchTap", action, context,
-                     {{"hold", false}, {"tapPos", json::array({100, 50})}});
+                     {{"hold", false}, {"tapPos", json::array({100, 50})}}, settings);
 }
 
 std::string HostEvents::DeviceDidConnect(const std::string& device) const {

@@ -23,23 +23,26 @@ public:
     /// The description of the simulated device a host sends with "deviceDidConnect".
     static json DeviceInfo();
 
-    /// "keyDown", "keyUp", "willAppear" or "willDisappear" for one key. A context seen for the
-    /// first time takes the next position on the device.
+    /// "keyDown", "keyUp", "willAppear" or "willDisappear" for one key with its `settings`. A
+    /// context seen for the first time takes the next position on the device.
     std::string KeyEvent(const std::string& event, const std::string& action,
-                         const std::string& context);
+                         const std::string& context, const json& settings = json::object());
 
     /// An event of one dial ("willAppear", "dialRotate", "dialDown", "dialUp", "touchTap", ...):
-    /// its payload names the controller "Encoder", the dial's coordinates and its settings,
+    /// its payload names the controller "Encoder", the dial's coordinates and its `settings`,
     /// besides `members` (such as "ticks"). A context seen for the first time takes the next
     /// dial.
     std::string DialEvent(const std::string& event, const std::string& action,
-                          const std::string& context, const json& members = json::object());
+                          const std::string& context, const json& members = json::object(),
+                          const json& settings = json::object());
 
     /// "dialRotate" of one dial by `ticks` (positive: clockwise), not held down.
-    std::string DialRotate(const std::string& action, const std::string& context, int ticks);
+    std::string DialRotate(const std::string& action, const std::string& context, int ticks,
+                           const json& settings = json::object());
 
     /// "touchTap" on the display above one dial, a short tap.
-    std::string TouchTap(const std::string& action, const std::string& context);
+    std::string TouchTap(const std::string& action, const std::string& context,
+                         const json& settings = json::object());
 
     /// "deviceDidConnect" with the simulated device's description.
     std::string DeviceDidConnect(const std::string& device) const;

@@ -73,6 +73,11 @@ std::optional<std::string> HostServer::NextMessage(std::chrono::milliseconds lim
     return mMessages.Pop(limit);
 }
 
+std::optional<std::string> HostServer::PeekMessage(std::size_t index,
+                                                   std::chrono::milliseconds limit) {
+    return mMessages.Peek(index, limit);
+}
+
 websocketpp::connection_hdl HostServer::CurrentConnection() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mConnection;

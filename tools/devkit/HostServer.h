@@ -42,6 +42,10 @@ public:
     /// The next text message from the plugin.
     std::optional<std::string> NextMessage(std::chrono::milliseconds limit);
 
+    /// A copy of the message at `index` of those not taken yet (0: the next), left for
+    /// NextMessage, or nothing when there are not that many within `limit`.
+    std::optional<std::string> PeekMessage(std::size_t index, std::chrono::milliseconds limit);
+
     /// Sends one frame to the plugin; false when there is no open connection.
     bool Send(const std::string& payload,
               websocketpp::frame::opcode::value opcode = websocketpp::frame::opcode::text);

@@ -17,3 +17,11 @@ std::optional<std::string> TextQueue::Pop(std::chrono::milliseconds limit) {
     mTexts.pop_front();
     return text;
 }
+
+std::optional<std::string> TextQueue::Peek(std::size_t index, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!mPushed.wait_for(lock, limit, [this, index] { return mTexts.size() > index; })) {
+        return std::nullopt;
+    }
+    return mTexts[index];
+}

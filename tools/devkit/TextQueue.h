@@ -16,6 +16,10 @@ public:
     /// The oldest text, or nothing when none comes within `limit`.
     std::optional<std::string> Pop(std::chrono::milliseconds limit);
 
+    /// A copy of the text at `index` (0: the oldest), left in place, or nothing when there are
+    /// not that many within `limit`.
+    std::optional<std::string> Peek(std::size_t index, std::chrono::milliseconds limit);
+
 private:
     std::mutex mMutex;
     std::condition_variable mPushed;

@@ -13,6 +13,10 @@ class EventFrames {
 public:
     /// The frames of `command`, in order, from `events`; nothing for a command that sends no
     /// event (waits, expectations, the session's end).
+    /// Key and dial commands carry the key's settings in their text (empty: none).
     static std::optional<std::vector<std::string>> Of(HostEvents& events,
                                                       const ScriptCommand& command);
+
+    /// True for the commands whose events carry the key's settings, as a host sends them.
+    static bool CarriesSettings(ScriptCommand::Kind kind);
 };

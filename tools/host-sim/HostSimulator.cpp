@@ -15,6 +15,7 @@
 
 #include "Common/ESDMessages.h"
 #include "EventFrames.h"
+#include "ExpectedCommand.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
 #include "process/FileContent.h"
@@ -37,10 +38,12 @@ std::string NewPluginUUID() {
     return PluginLaunch::FormatUUID(bytes);
 }
 
-/// A frame as the transcript shows it: its event name first, when it has one.
+/// A frame as the transcript shows it: its event name first, when it has one, and its data
+/// URLs shortened.
 std::string Labelled(const std::string& frame) {
     const std::string event = HostEvents::EventName(frame);
-    return event.empty() ? frame : event + "  " + frame;
+    const std::string shown = Transcript::Shortened(frame);
+    return event.empty() ? shown : event + "  " + shown;
 }
 
 std::string DescribeStatus(int status) {
@@ -65,6 +68,7 @@ HostSimulator::HostSimulator(const SimOptions& options, std::string platform,
       mHost([this](const std::string& message) {
           ++mMessages;
           mTranscript.Print(Transcript::kFromPlugin, Labelled(message));
+          Answer(message);
       }) {}
 
 int HostSimulator::Run(const CheckedScript& script) {
@@ -303,11 +307,7 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
         case Kind::AppTerminate:
         case Kind::Wake:
         case Kind::DeepLink:
-            for (const std::string& frame :
-                 EventFrames::Of(mEvents, command).value_or(std::vector<std::string>{})) {
-                Send(frame, line);
-            }
-            return;
+            return SendEvents(command, line);
         case Kind::Wait:
             mTranscript.Print(Transcript::kHost,
                               "waits " + std::to_string(command.milliseconds) + " ms");
@@ -334,6 +334,50 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
             return ExpectMessage(command, line);
         case Kind::ExpectCommand:
             return ExpectCommand(command, line);
+    }
+}
+
+void HostSimulator::SendEvents(const ScriptCommand& command, int line) {
+    using Kind = ScriptCommand::Kind;
+    ScriptCommand sent = command;
+    std::string refusal;
+    std::vector<std::string> frames;
+    {
+        std::lock_guard<std::mutex> lock(mHostMutex);
+        if (command.kind == Kind::Appear || command.kind == Kind::DialAppear) {
+            refusal = mSettings.Show(command.action, command.context, command.text);
+        } else if (command.kind == Kind::Settings) {
+            refusal = mSettings.Keep(command.context, command.text);
+        } else if (command.kind == Kind::GlobalSettings) {
+            refusal = mSettings.KeepGlobal(command.text);
+        }
+        if (EventFrames::CarriesSettings(command.kind)) {
+            sent.text = mSettings.Of(command.context);
+        }
+        frames = EventFrames::Of(mEvents, sent).value_or(std::vector<std::string>{});
+    }
+    if (!refusal.empty()) {
+        Problem(Transcript::kHost, "line " + std::to_string(line) + ": " + refusal);
+    }
+    for (const std::string& frame : frames) {
+        Send(frame, line);
+    }
+}
+
+void HostSimulator::Answer(const std::string& message) {
+    SettingsStore::Reply reply;
+    {
+        std::lock_guard<std::mutex> lock(mHostMutex);
+        reply = mSettings.Take(message, mEvents);
+    }
+    if (!reply.refusal.empty()) {
+        Problem(Transcript::kHost, reply.refusal);
+    }
+    if (!reply.answer.empty()) {
+        mTranscript.Print(Transcript::kToPlugin, Labelled(reply.answer));
+        if (mHost.Send(reply.answer)) {
+            ++mEventsSent;
+        }
     }
 }
 
@@ -394,29 +438,28 @@ void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
 }
 
 void HostSimulator::ExpectMessage(const ScriptCommand& command, int line) {
-    AwaitMessage(
-        "line " + std::to_string(line) + ": expect message \"" + command.text + "\"",
-        [&command](const std::string& message) {
-            return message.find(command.text) != std::string::npos;
-        },
-        line);
+    const std::string what = "line " + std::to_string(line) + ": expect " +
+                             (command.absent ? "no " : "") + "message \"" + command.text + "\"";
+    const auto matches = [&command](const std::string& message) {
+        return message.find(command.text) != std::string::npos;
+    };
+    if (command.absent) {
+        return AwaitAbsence(what, matches, milliseconds(command.milliseconds), line);
+    }
+    AwaitMessage(what, matches, line);
 }
 
 void HostSimulator::ExpectCommand(const ScriptCommand& command, int line) {
-    // The plugin's own builders: what the host is to receive, byte for byte.
-    std::string expected;
-    if (command.command == "getSettings") {
-        expected = ESDMessages::GetSettings(command.context);
-    } else if (command.command == "getGlobalSettings") {
-        expected = ESDMessages::GetGlobalSettings(mPluginUUID);
-    } else if (command.command == "setGlobalSettings") {
-        expected = ESDMessages::SetGlobalSettings(json::parse(command.text), mPluginUUID);
-    } else {
-        expected = ESDMessages::OpenUrl(command.text);
+    const ExpectedCommand expected(command, mPluginUUID);
+    const std::string what = "line " + std::to_string(line) + ": expect " +
+                             (command.absent ? "no " : "") + expected.Describe();
+    const auto matches = [&expected](const std::string& message) {
+        return expected.Matches(message);
+    };
+    if (command.absent) {
+        return AwaitAbsence(what, matches, milliseconds(command.milliseconds), line);
     }
-    AwaitMessage(
-        "line " + std::to_string(line) + ": expect " + expected,
-        [&expected](const std::string& message) { return message == expected; }, line);
+    AwaitMessage(what, matches, line);
 }
 
 void HostSimulator::AwaitMessage(const std::string& what,
@@ -425,16 +468,62 @@ void HostSimulator::AwaitMessage(const std::string& what,
     for (;;) {
         const auto message =
             Await([this](milliseconds limit) { return mHost.NextMessage(limit); }, deadline, line);
+        if (message && matches(*message)) {
+            mTranscript.Print(Transcript::kScript, what + ": ok");
+            return;
+        }
+        if (message) {
+            PassOver(*message, line);
+            continue;
+        }
+        if (mExitedAtLine > 0) {
+            return;
+        }
+        std::string failure = what + " failed: no such message within " + Timeout();
+        const auto earlier =
+            std::find_if(mPassedOver.begin(), mPassedOver.end(),
+                         [&matches](const PassedOver& passed) { return matches(passed.message); });
+        if (earlier != mPassedOver.end()) {
+            failure += "; it came earlier, before the expectation of line " +
+                       std::to_string(earlier->line) + " matched, which passed over it:\n" +
+                       Transcript::Shortened(earlier->message);
+        }
+        Problem(Transcript::kScript, failure);
+        return;
+    }
+}
+
+void HostSimulator::AwaitAbsence(const std::string& what,
+                                 const std::function<bool(const std::string&)>& matches,
+                                 milliseconds window, int line) {
+    const auto deadline = std::chrono::steady_clock::now() + window;
+    for (std::size_t index = 0;; ++index) {
+        const auto message = Await(
+            [this, index](milliseconds limit) { return mHost.PeekMessage(index, limit); },
+            deadline, line);
         if (!message) {
             if (mExitedAtLine == 0) {
-                Problem(Transcript::kScript, what + " failed: no such message within " + Timeout());
+                mTranscript.Print(Transcript::kScript, what + " within " +
+                                                           std::to_string(window.count()) +
+                                                           " ms: ok");
             }
             return;
         }
         if (matches(*message)) {
-            mTranscript.Print(Transcript::kScript, what + ": ok");
+            Problem(Transcript::kScript,
+                    what + " within " + std::to_string(window.count()) + " ms failed: it came:\n" +
+                        Transcript::Shortened(*message));
             return;
         }
+    }
+}
+
+void HostSimulator::PassOver(const std::string& message, int line) {
+    mPassedOverBytes += message.size();
+    mPassedOver.push_back({line, message});
+    while (mPassedOverBytes > kPassedOverBytes) {
+        mPassedOverBytes -= mPassedOver.front().message.size();
+        mPassedOver.pop_front();
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -17,6 +20,7 @@
 #include "HostServer.h"
 #include "ManifestCheck.h"
 #include "ScriptParser.h"
+#include "SettingsStore.h"
 #include "SimOptions.h"
 #include "Transcript.h"
 
@@ -45,17 +49,31 @@ public:
     /// The same with the lines of `typed`, each run as soon as it is read.
     int Run(std::istream& typed);
 
+    /// The most bytes of the plugin's messages kept after an expectation passed over them, so
+    /// that a later one that fails can say its message came before.
+    static constexpr std::size_t kPassedOverBytes = std::size_t{4} << 20;
+
 private:
+    /// A message an expectation took and passed over.
+    struct PassedOver {
+        int line;  ///< the expectation's
+        std::string message;
+    };
+
     SimOptions mOptions;
     std::string mPlatform;
     std::string mPlatformVersion;
     Transcript mTranscript;
+    std::mutex mHostMutex;  ///< guards mEvents and mSettings: the answers go from the server's thread
     HostEvents mEvents{kDeviceID};
+    SettingsStore mSettings;
     std::string mPluginUUID;
     std::atomic<int> mMessages{0};
     std::atomic<int> mDatagrams{0};
-    int mEventsSent = 0;
-    int mProblems = 0;
+    std::atomic<int> mEventsSent{0};
+    std::atomic<int> mProblems{0};
+    std::deque<PassedOver> mPassedOver;  ///< the latest, up to kPassedOverBytes
+    std::size_t mPassedOverBytes = 0;
     std::optional<ManifestCheck> mManifest;  ///< the launched plugin folder's, when it has one
     std::set<std::string> mWarnings;         ///< what the manifest lacks, each said once
     bool mClosed = false;
@@ -80,6 +98,10 @@ private:
         const std::function<std::optional<std::string>(std::chrono::milliseconds)>& next,
         std::chrono::steady_clock::time_point deadline, int line);
     void Execute(const ScriptCommand& command, int line);
+    /// Sends the events of `command`, with the settings the host keeps for its key.
+    void SendEvents(const ScriptCommand& command, int line);
+    /// Keeps what the plugin sets, and answers what it asks, as a host does.
+    void Answer(const std::string& message);
     /// Waits (up to the time-out) for the alerts of `presses` keys pressed with no companion.
     void AwaitAlerts(int presses);
     void Send(const std::string& frame, int line);
@@ -89,6 +111,12 @@ private:
     /// Takes the plugin's messages in order until one `matches`; reports `what` either way.
     void AwaitMessage(const std::string& what,
                       const std::function<bool(const std::string&)>& matches, int line);
+    /// Looks through the messages not taken yet and those that come within `window`, taking
+    /// none: a problem when one `matches`.
+    void AwaitAbsence(const std::string& what,
+                      const std::function<bool(const std::string&)>& matches,
+                      std::chrono::milliseconds window, int line);
+    void PassOver(const std::string& message, int line);
     void Warn(const std::string& undeclared, int line);
     void Problem(const char* who, const std::string& text);
     void EndPlugin(bool registered);

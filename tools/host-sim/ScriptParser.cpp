@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ExpectedCommand.h"
 #include "StrictNumber.h"
 #include "remote/DialPresses.h"
 
@@ -22,10 +23,11 @@ struct WordCommand {
     Kind kind;
     std::size_t words;  ///< 2: ACTION CONTEXT, 1: DEVICE, 0: nothing
     const char* usage;
+    bool settings = false;  ///< the words may be followed by the key's settings
 };
 
 const WordCommand kWordCommands[] = {
-    {"appear", Kind::Appear, 2, "appear ACTION CONTEXT"},
+    {"appear", Kind::Appear, 2, "appear ACTION CONTEXT [JSON-OBJECT]", true},
     {"disappear", Kind::Disappear, 2, "disappear ACTION CONTEXT"},
     {"down", Kind::Down, 2, "down ACTION CONTEXT"},
     {"up", Kind::Up, 2, "up ACTION CONTEXT"},
@@ -34,7 +36,7 @@ const WordCommand kWordCommands[] = {
     {"disconnect", Kind::Disconnect, 1, "disconnect DEVICE"},
     {"drop", Kind::Drop, 0, "drop"},
     {"terminate", Kind::Terminate, 0, "terminate"},
-    {"dial-appear", Kind::DialAppear, 2, "dial-appear ACTION CONTEXT"},
+    {"dial-appear", Kind::DialAppear, 2, "dial-appear ACTION CONTEXT [JSON-OBJECT]", true},
     {"dial-disappear", Kind::DialDisappear, 2, "dial-disappear ACTION CONTEXT"},
     {"dial-down", Kind::DialDown, 2, "dial-down ACTION CONTEXT"},
     {"dial-up", Kind::DialUp, 2, "dial-up ACTION CONTEXT"},
@@ -109,8 +111,29 @@ ScriptLine Command(const ScriptCommand& command) {
     return result;
 }
 
+/// `text` as compact JSON in `json`, or why it is not JSON (an object when `object`).
+std::string CompactJson(const std::string& text, bool object, std::string& json) {
+    try {
+        const nlohmann::json value = nlohmann::json::parse(text);
+        if (object && !value.is_object()) {
+            return "the settings are not a JSON object";
+        }
+        json = value.dump();
+        return "";
+    } catch (const nlohmann::json::exception& error) {
+        return std::string(object ? "the settings are" : "the payload is") +
+               " not JSON: " + error.what();
+    }
+}
+
 ScriptLine ParseWords(const WordCommand& shape, const std::string& rest) {
-    const std::vector<std::string> words = Words(rest);
+    std::vector<std::string> words = Words(rest);
+    std::string settings;
+    if (shape.settings && words.size() > shape.words) {
+        // The settings are the rest after the words, blanks and all.
+        settings = SplitWord(SplitWord(rest).second).second;
+        words.resize(shape.words);
+    }
     if (words.size() != shape.words) {
         return Malformed(std::string("expected: ") + shape.usage);
     }
@@ -125,22 +148,8 @@ ScriptLine ParseWords(const WordCommand& shape, const std::string& rest) {
     } else if (shape.words == 1) {
         command.device = words[0];
     }
-    return Command(command);
-}
-
-/// `text` as compact JSON in `json`, or why it is not JSON (an object when `object`).
-std::string CompactJson(const std::string& text, bool object, std::string& json) {
-    try {
-        const nlohmann::json value = nlohmann::json::parse(text);
-        if (object && !value.is_object()) {
-            return "the settings are not a JSON object";
-        }
-        json = value.dump();
-        return "";
-    } catch (const nlohmann::json::exception& error) {
-        return std::string(object ? "the settings are" : "the payload is") +
-               " not JSON: " + error.what();
-    }
+    const std::string error = settings.empty() ? "" : CompactJson(settings, true, command.text);
+    return error.empty() ? Command(command) : Malformed(error);
 }
 
 /// `send ACTION CONTEXT JSON` and `settings ACTION CONTEXT JSON` (an object).
@@ -254,37 +263,97 @@ ScriptLine ParseClose(const std::string& reason) {
     return Command(command);
 }
 
-/// `expect getSettings CONTEXT`, `expect getGlobalSettings`, `expect setGlobalSettings JSON`,
-/// `expect openUrl URL`; Blank for a line that names none of them.
+/// `expect COMMAND ...` in one of the forms of ExpectedCommand; Blank for a name none has.
 ScriptLine ParseExpectCommand(const std::string& name, const std::string& details) {
+    using Shape = ExpectedCommand::Shape;
+    const ExpectedCommand::Form* form = ExpectedCommand::FormOf(name);
+    if (form == nullptr) {
+        return {};
+    }
     ScriptCommand command;
     command.kind = Kind::ExpectCommand;
     command.command = name;
-    const std::vector<std::string> words = Words(details);
-    if (name == "getSettings") {
-        if (words.size() != 1 || !IsUtf8(words[0])) {
-            return Malformed("expected: expect getSettings CONTEXT");
+    const std::string usage = std::string("expected: expect ") + form->usage;
+    const bool hasContext = form->shape == Shape::Context || form->shape == Shape::ContextText ||
+                            form->shape == Shape::ContextJson || form->shape == Shape::ContextState;
+    const auto [context, afterContext] = SplitWord(details);
+    if (hasContext) {
+        if (context.empty() || !IsUtf8(context)) {
+            return Malformed(usage + " (valid UTF-8)");
         }
-        command.context = words[0];
-    } else if (name == "getGlobalSettings") {
-        if (!words.empty()) {
-            return Malformed("expected: expect getGlobalSettings");
+        command.context = context;
+    }
+    const std::string& rest = hasContext ? afterContext : details;
+    switch (form->shape) {
+        case Shape::Nothing:
+        case Shape::Context:
+            if (!rest.empty()) {
+                return Malformed(usage);
+            }
+            break;
+        case Shape::ContextJson:
+        case Shape::Json: {
+            const std::string error = rest.empty() ? usage : CompactJson(rest, false, command.text);
+            if (!error.empty()) {
+                return Malformed(error);
+            }
+            break;
         }
-    } else if (name == "setGlobalSettings") {
-        const std::string error = details.empty() ? "expected: expect setGlobalSettings JSON"
-                                                  : CompactJson(details, false, command.text);
-        if (!error.empty()) {
-            return Malformed(error);
+        case Shape::ContextState: {
+            const auto state =
+                StrictNumber::Parse(rest, 0, static_cast<unsigned>(ScriptParser::kMaxTicks));
+            if (!state) {
+                return Malformed(usage + " (a whole number)");
+            }
+            command.text = std::to_string(*state);
+            break;
         }
-    } else if (name == "openUrl") {
-        if (details.empty() || !IsUtf8(details)) {
-            return Malformed("expected: expect openUrl URL (valid UTF-8)");
-        }
-        command.text = details;
-    } else {
-        return {};
+        case Shape::ContextText:
+        case Shape::Text:
+            if ((form->shape == Shape::Text && rest.empty()) || !IsUtf8(rest)) {
+                return Malformed(usage + " (valid UTF-8)");
+            }
+            command.text = rest;
+            break;
     }
     return Command(command);
+}
+
+/// `text` without its last word, and that word.
+std::pair<std::string, std::string> SplitLastWord(const std::string& text) {
+    const std::size_t end = text.find_last_not_of(kBlanks);
+    if (end == std::string::npos) {
+        return {"", ""};
+    }
+    const std::size_t blank = text.find_last_of(kBlanks, end);
+    const std::size_t start = blank == std::string::npos ? 0 : blank + 1;
+    const std::size_t before = blank == std::string::npos ? std::string::npos
+                                                          : text.find_last_not_of(kBlanks, blank);
+    return {before == std::string::npos ? "" : text.substr(0, before + 1),
+            text.substr(start, end + 1 - start)};
+}
+
+ScriptLine ParseExpect(const std::string& rest);
+
+/// `expect no message TEXT within MS` and `expect no COMMAND ... within MS`.
+ScriptLine ParseExpectNo(const std::string& details) {
+    const std::string usage = "expected: expect no message TEXT within MS, or expect no " +
+                              std::string("COMMAND ... within MS (1 to ") +
+                              std::to_string(ScriptParser::kMaxWaitMilliseconds) + ")";
+    const auto [beforeNumber, number] = SplitLastWord(details);
+    const auto [expected, within] = SplitLastWord(beforeNumber);
+    const auto milliseconds = StrictNumber::Parse(
+        number, 1, static_cast<unsigned>(ScriptParser::kMaxWaitMilliseconds));
+    const std::string what = SplitWord(expected).first;
+    if (within != "within" || !milliseconds || what == "no" || what == "datagram") {
+        return Malformed(usage);
+    }
+    ScriptLine line = ParseExpect(expected);
+    if (line.status == ScriptLine::Status::Command) {
+        line.command.absent = true;
+        line.command.milliseconds = static_cast<int>(*milliseconds);
+    }
+    return line;
 }
 
 ScriptLine ParseExpect(const std::string& rest) {
@@ -295,6 +364,9 @@ ScriptLine ParseExpect(const std::string& rest) {
         command.text = details;
         return Command(command);
     }
+    if (what == "no") {
+        return ParseExpectNo(details);
+    }
     ScriptLine expectCommand = ParseExpectCommand(what, details);
     if (expectCommand.status != ScriptLine::Status::Blank) {
         return expectCommand;
@@ -302,8 +374,9 @@ ScriptLine ParseExpect(const std::string& rest) {
     const std::vector<std::string> words = Words(details);
     if (what != "datagram" || words.size() != 2 || (words[1] != "keyDown" && words[1] != "keyUp")) {
         return Malformed(
-            "expected: expect datagram ACTION keyDown|keyUp, expect message TEXT, or expect "
-            "getSettings CONTEXT|getGlobalSettings|setGlobalSettings JSON|openUrl URL");
+            "expected: expect datagram ACTION keyDown|keyUp, expect message TEXT, expect no ... "
+            "within MS, or expect " +
+            ExpectedCommand::Forms());
     }
     if (!IsUtf8(words[0])) {
         return Malformed("the action is not valid UTF-8");

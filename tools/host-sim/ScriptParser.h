@@ -49,9 +49,12 @@ struct ScriptCommand {
                            ///< expect message: the text looked for; expect datagram: the kind;
                            ///< settings, global settings: the JSON settings; title changed: the
                            ///< title; app launch, app terminate: the application; deep link: the
-                           ///< URL; expect command: its JSON settings or URL
+                           ///< URL; expect command: what follows its context (its JSON,
+                           ///< title, state or URL); appear, dial-appear: the key's settings
+                           ///< (a JSON object, empty: none given)
     std::string command;   ///< expect command: the command's event name
-    int milliseconds = 0;  ///< wait
+    int milliseconds = 0;  ///< wait; expect no: how long the message must not come
+    bool absent = false;   ///< expect no: the message must not come
     int ticks = 0;         ///< turn: positive clockwise
 };
 

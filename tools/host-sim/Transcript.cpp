@@ -1,5 +1,6 @@
 #include "Transcript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -39,4 +40,30 @@ std::string Transcript::Format(std::chrono::steady_clock::duration elapsed, cons
     }
     LogEscaping::Append(entry, rest.substr(start));
     return entry + "\n";
+}
+
+std::string Transcript::Shortened(const std::string& frame) {
+    const std::string start = "\"data:";
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t at = frame.find(start); at != std::string::npos;
+         at = frame.find(start, at + 1)) {
+        if (at < from || (at > 0 && frame[at - 1] == '\\')) {
+            continue;  // inside a string cut before, or an escaped quote inside a string
+        }
+        std::size_t end = at + 1;  // the closing quote, past the escapes
+        while (end < frame.size() && frame[end] != '"') {
+            end += frame[end] == '\\' ? 2 : 1;
+        }
+        end = std::min(end, frame.size());
+        const std::size_t length = end - (at + 1);
+        if (length <= kShownData) {
+            continue;
+        }
+        const std::size_t cut = at + 1 + kShownData;
+        shown.append(frame, from, cut - from);
+        shown += "...(" + std::to_string(length - kShownData) + " more bytes)";
+        from = end;
+    }
+    return shown.append(frame, from, std::string::npos);
 }

@@ -31,6 +31,13 @@ public:
     static std::string Format(std::chrono::steady_clock::duration elapsed, const std::string& who,
                               const std::string& text);
 
+    /// How many characters of a data URL (an image's, most often) the transcript shows.
+    static constexpr std::size_t kShownData = 48;
+
+    /// `frame` with each JSON string that holds a data URL longer than kShownData cut there,
+    /// ending in "...(N more bytes)": an image would fill many screens.
+    static std::string Shortened(const std::string& frame);
+
 private:
     std::ostream& mOut;
     std::mutex mMutex;
