@@ -1,5 +1,7 @@
 #include "PluginLaunch.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +53,32 @@ std::vector<std::string> PluginLaunch::Arguments(const std::string& port,
                                                  const std::string& info) {
     return {"-port",          port,           "-pluginUUID", pluginUUID,
             "-registerEvent", kRegisterEvent, "-info",       info};
+}
+
+bool PluginLaunch::IsWindowsExecutable(const std::string& path) {
+    const std::string extension = ".exe";
+    return path.size() > extension.size() &&
+           std::equal(extension.rbegin(), extension.rend(), path.rbegin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string PluginLaunch::Wine(const std::string& searchPath,
+                               const std::function<bool(const std::string&)>& runnable) {
+    std::vector<std::string> candidates;
+    for (std::size_t start = 0; start <= searchPath.size();) {
+        const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+        if (end > start) {  // an empty folder would mean the working folder: not looked in
+            for (const char* name : {"/wine", "/wine64"}) {
+                candidates.push_back(searchPath.substr(start, end - start) + name);
+            }
+        }
+        start = end + 1;
+    }
+    // Debian's packages keep Wine's programs out of the search path.
+    candidates.insert(candidates.end(), {"/usr/lib/wine/wine64", "/usr/lib/wine/wine"});
+    const auto found = std::find_if(candidates.begin(), candidates.end(), runnable);
+    return found == candidates.end() ? "" : *found;
 }
 
 std::string PluginLaunch::FormatUUID(std::array<std::uint8_t, 16> bytes) {

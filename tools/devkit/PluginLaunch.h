@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,15 @@ public:
     static std::vector<std::string> Arguments(const std::string& port,
                                               const std::string& pluginUUID,
                                               const std::string& info = kPlainInfo);
+
+    /// True for a Windows executable: a name ending in ".exe", in any case.
+    static bool IsWindowsExecutable(const std::string& path);
+
+    /// The program that runs Windows executables here: "wine" or "wine64" in a folder of
+    /// `searchPath` (folders separated by ':'), else where Debian keeps them; the first one
+    /// `runnable` accepts, or the empty string when there is none.
+    static std::string Wine(const std::string& searchPath,
+                            const std::function<bool(const std::string&)>& runnable);
 
     /// A version-4 UUID in upper-case hex made from 16 random bytes.
     static std::string FormatUUID(std::array<std::uint8_t, 16> bytes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -102,7 +103,8 @@ int HostSimulator::Session(const std::function<void()>& play) {
     const bool registered = AwaitRegistration();
     if (registered) {
         play();
-        if (!mOptions.companion && !mOptions.pressActions.empty() && mExitedAtLine == 0) {
+        if (mOptions.remote && !mOptions.companion && !mOptions.pressActions.empty() &&
+            mExitedAtLine == 0) {
             AwaitAlerts(static_cast<int>(mOptions.pressActions.size()));
         }
     }
@@ -137,9 +139,26 @@ void HostSimulator::OpenCompanion() {
 
 bool HostSimulator::Launch() {
     const std::string path = std::filesystem::absolute(mOptions.pluginPath).lexically_normal();
-    if (access(path.c_str(), X_OK) != 0) {
+    const bool windows = PluginLaunch::IsWindowsExecutable(path);
+    if (access(path.c_str(), windows ? R_OK : X_OK) != 0) {
         Problem(Transcript::kHost, "cannot run the plugin " + path + ": " + std::strerror(errno));
         return false;
+    }
+    std::string wine;
+    if (windows) {
+        const char* searchPath = std::getenv("PATH");
+        wine = PluginLaunch::Wine(searchPath != nullptr ? searchPath : "",
+                                  [](const std::string& program) {
+                                      return access(program.c_str(), X_OK) == 0;
+                                  });
+        if (wine.empty()) {
+            Problem(Transcript::kHost,
+                    "cannot run the plugin " + path +
+                        ": it is a Windows executable, and running it here needs Wine "
+                        "(wine or wine64 in the PATH, or /usr/lib/wine/wine64), which is not "
+                        "installed");
+            return false;
+        }
     }
     const std::string folder = PluginLaunch::PluginFolder(path);
     const std::string manifest = FileContent::Read(folder + "/manifest.json").value_or("");
@@ -147,10 +166,11 @@ bool HostSimulator::Launch() {
     mPluginUUID = NewPluginUUID();
     const std::string info = PluginLaunch::InfoRecord(
         {mOptions.language, mPlatform, mPlatformVersion, pluginID, pluginVersion, kDeviceID});
-    const std::vector<std::string> arguments =
+    std::vector<std::string> arguments =
         PluginLaunch::Arguments(std::to_string(mHost.Port()), mPluginUUID, info);
 
-    mTranscript.Print(Transcript::kHost, "starts " + path + "\nin " + folder);
+    mTranscript.Print(Transcript::kHost, "starts " + path + (wine.empty() ? "" : " through " + wine) +
+                                             "\nin " + folder);
     std::string commandLine;
     for (const std::string& argument : arguments) {
         commandLine += (commandLine.empty() ? "" : " ") + argument;
@@ -171,7 +191,10 @@ bool HostSimulator::Launch() {
                           line);
     };
     try {
-        mPlugin = std::make_unique<ChildProcess>(path, arguments, options);
+        if (!wine.empty()) {
+            arguments.insert(arguments.begin(), path);
+        }
+        mPlugin = std::make_unique<ChildProcess>(wine.empty() ? path : wine, arguments, options);
     } catch (const std::system_error& error) {
         Problem(Transcript::kHost, std::string("cannot start the plugin: ") + error.what());
         return false;

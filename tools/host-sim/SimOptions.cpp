@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "ScriptParser.h"
+#include "SettingsStore.h"
 #include "StrictNumber.h"
 #include "remote/RemoteConfig.h"
 
@@ -102,11 +103,13 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
 
   --script FILE     play the script in FILE
   --check FILE      only read the script in FILE and list every line a run would skip,
-                    and every event the plugin folder's manifest does not declare;
-                    starts nothing
+                    and every event the manifest of PLUGIN-EXECUTABLE's folder does not
+                    declare (corvane-host-sim --check SCRIPT PLUGIN-EXECUTABLE; without
+                    the plugin, corvane-remote's manifest); starts nothing
   --press ACTION    show a key for ACTION and press it (repeatable); no script needed.
-                    Without --companion the run waits (up to --timeout) for the plugin's
-                    alert on each key, which it shows when no companion listens
+                    For corvane-remote, with --companion each press expects its two
+                    datagrams, and without it the run waits (up to --timeout) for the
+                    alert on each key, which the remote shows when no companion listens
   --turn TICKS      show the volume dial and turn it (negative: counter-clockwise)
   --push            show the volume dial and push it
   --tap             show the volume dial and tap its display (all three repeatable, after
@@ -127,7 +130,8 @@ input with Ctrl+D. A script file (and the options' script) is read whole before 
 starts, and every malformed line is reported then.
 
 Script lines (one command a line, # starts a comment):
-  appear ACTION CONTEXT      willAppear         disappear ACTION CONTEXT   willDisappear
+  appear ACTION CONTEXT [JSON-OBJECT]  willAppear, the key's settings given or kept
+  disappear ACTION CONTEXT   willDisappear
   down ACTION CONTEXT        keyDown            up ACTION CONTEXT          keyUp
   press ACTION CONTEXT       keyDown, keyUp     send ACTION CONTEXT JSON   sendToPlugin
   connect DEVICE             deviceDidConnect   disconnect DEVICE          deviceDidDisconnect
@@ -153,11 +157,27 @@ Settings, property inspector, system (JSON-OBJECT: settings as a host stores the
   app-terminate APPLICATION                applicationDidTerminate
   wake                                     systemDidWakeUp
   deep-link URL                            didReceiveDeepLink
-  expect getSettings CONTEXT               the plugin sends exactly that command; likewise
-  expect getGlobalSettings                 (with the plugin's UUID as context)
-  expect setGlobalSettings JSON
-  expect openUrl URL
 
+Expected commands (matched on meaning: member order and spacing do not count, and what the
+form does not name, such as a title's target or an image's data, may be anything):
+  expect getSettings CONTEXT               expect getGlobalSettings
+  expect setSettings CONTEXT JSON          expect setGlobalSettings JSON
+  expect setTitle CONTEXT [TITLE]          expect setImage CONTEXT
+  expect setState CONTEXT STATE            expect showAlert CONTEXT
+  expect showOk CONTEXT                    expect setFeedback CONTEXT JSON
+  expect setFeedbackLayout CONTEXT [LAYOUT]
+  expect sendToPropertyInspector CONTEXT JSON
+  expect openUrl URL                       expect logMessage TEXT
+  expect no message TEXT within MS         expect no COMMAND ... within MS
+(the global settings' commands carry the plugin's UUID as context; `expect no` fails when a
+message not taken yet, or one that comes within MS, matches; it takes none)
+
+The host keeps each key's settings and the global settings, as the plugin (setSettings,
+setGlobalSettings) or the script (appear, settings, global-settings) set them last, sends a
+key's in its events, and answers getSettings and getGlobalSettings with them; up to )" +
+           std::to_string(SettingsStore::kMaxContexts) + R"( keys,
+)" + std::to_string(SettingsStore::kMaxSettingsBytes) +
+           R"( bytes each. A plugin whose name ends in .exe runs through Wine.
 
 The host reads the manifest.json of the plugin folder it starts the plugin from, and warns,
 once each, of every event it sends that the manifest does not declare: an action it does not
@@ -167,7 +187,8 @@ host would not send them; the warnings do not change the exit status.
 
 Each `expect` takes what arrives in order: `expect message` and the expected commands go
 through the plugin's messages from the oldest not taken yet, and a message one passes over is
-not seen by a later one; `expect datagram` takes the next datagram.
+not seen by a later one (when a later one fails, it says so); `expect datagram` takes the next
+datagram. Long data URLs (images) are shortened in the transcript.
 
 Exit status: 0 when the plugin registered, every line ran and every expectation held, and the
 plugin exited with status 0 (or by the SIGTERM a script sent); 1 otherwise; 2 for bad usage or

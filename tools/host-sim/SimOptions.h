@@ -19,6 +19,8 @@ public:
     std::string language = "en";              ///< --language
     std::chrono::milliseconds timeout{5000};  ///< --timeout MS: every bounded wait
     bool help = false;                        ///< --help
+    bool remote = true;  ///< the plugin is corvane-remote: its presses bring datagrams, or
+                         ///< alerts when no companion listens (not an option: from its folder)
 
     /// Reads the arguments (without the program name) into `options`; returns what is wrong
     /// with them, or the empty string.

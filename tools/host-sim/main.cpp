@@ -48,14 +48,20 @@ bool OpenScript(const std::string& path, std::ifstream& file) {
     return false;
 }
 
+/// The plugin folder of the executable at `path`.
+std::string FolderOf(const std::string& path) {
+    return PluginLaunch::PluginFolder(std::filesystem::absolute(path).lexically_normal());
+}
+
 /// The warnings of --check: each event of the script's lines that the manifest in `folder` does
-/// not declare, as PATH:LINE: warning: WHAT; how many.
-int Warnings(const CheckedScript& script, const std::string& name, const std::string& folder) {
+/// not declare, as PATH:LINE: warning: WHAT; how many, or nothing when there is no manifest.
+std::optional<int> Warnings(const CheckedScript& script, const std::string& name,
+                            const std::string& folder) {
     const ManifestCheck manifest(FileContent::Read(folder + "/manifest.json").value_or(""));
     if (!manifest.Readable()) {
         std::cout << name << ": no manifest.json with actions in " << Shown(folder)
                   << ": the events are not checked against it\n";
-        return 0;
+        return std::nullopt;
     }
     HostEvents events(HostSimulator::kDeviceID);
     int warnings = 0;
@@ -77,8 +83,9 @@ int Warnings(const CheckedScript& script, const std::string& name, const std::st
 }
 
 /// --check: lists every malformed line of the script as PATH:LINE: ERROR: TEXT, and every event
-/// the manifest of the plugin `plugin` does not declare.
-int Check(const std::string& path, const std::string& plugin) {
+/// the manifest of the plugin `plugin` does not declare; `builtIn` when the plugin is the
+/// default one, not named on the command line.
+int Check(const std::string& path, const std::string& plugin, bool builtIn) {
     std::ifstream file;
     if (!OpenScript(path, file)) {
         return kUsageError;
@@ -90,13 +97,21 @@ int Check(const std::string& path, const std::string& plugin) {
                   << script.FailedAfter() << "\n";
         return kUsageError;
     }
-    const std::string folder =
-        PluginLaunch::PluginFolder(std::filesystem::absolute(plugin).lexically_normal());
-    const int warnings = Warnings(script, name, folder);
-    const std::string warned =
-        warnings == 0 ? ""
-                      : "; " + std::to_string(warnings) + (warnings == 1 ? " event" : " events") +
-                            " not declared in " + Shown(folder) + "/manifest.json";
+    const std::string folder = FolderOf(plugin);
+    const std::optional<int> warnings = Warnings(script, name, folder);
+    // Which manifest judged the events, so that a script for another plugin is not taken for
+    // one checked against its own.
+    std::string against;
+    if (warnings) {
+        const std::string manifest = Shown(folder) + "/manifest.json";
+        against = *warnings == 0 ? "; every event declared in " + manifest
+                                 : "; " + std::to_string(*warnings) +
+                                       (*warnings == 1 ? " event" : " events") +
+                                       " not declared in " + manifest;
+        if (builtIn) {
+            against += " (corvane-remote's: for another plugin's, --check SCRIPT PLUGIN)";
+        }
+    }
     int mistakes = 0;
     for (const CheckedScript::Line& line : script.Lines()) {
         if (line.parsed.status == ScriptLine::Status::Malformed) {
@@ -107,10 +122,10 @@ int Check(const std::string& path, const std::string& plugin) {
     }
     if (mistakes > 0) {
         std::cout << name << ": " << mistakes << (mistakes == 1 ? " line" : " lines")
-                  << " would be skipped" << warned << "\n";
+                  << " would be skipped" << against << "\n";
         return 1;
     }
-    std::cout << name << ": " << script.Commands() << " commands, every line well formed" << warned
+    std::cout << name << ": " << script.Commands() << " commands, every line well formed" << against
               << "\n";
     return 0;
 }
@@ -130,12 +145,16 @@ int main(int argc, char* argv[]) {
         std::cout << SimOptions::Usage();
         return 0;
     }
-    if (options.pluginPath.empty()) {
+    const bool builtIn = options.pluginPath.empty();
+    if (builtIn) {
         options.pluginPath = CORVANE_PLUGIN_EXECUTABLE;
     }
     if (!options.checkPath.empty()) {
-        return Check(options.checkPath, options.pluginPath);
+        return Check(options.checkPath, options.pluginPath, builtIn);
     }
+    // Only corvane-remote's presses bring datagrams to the companion, or alerts without one.
+    options.remote = PluginLaunch::PluginIdentity(FolderOf(options.pluginPath), "").first ==
+                     PluginLaunch::PluginIdentity(FolderOf(CORVANE_PLUGIN_EXECUTABLE), "").first;
 
     // A script file is read and checked whole before the plugin starts; typed lines run as they
     // come.
@@ -151,7 +170,8 @@ int main(int argc, char* argv[]) {
         std::string lines;
         if (!options.pressActions.empty()) {
             for (const std::string& line :
-                 ScriptParser::PressScript(options.pressActions, options.companion)) {
+                 ScriptParser::PressScript(options.pressActions,
+                                           options.companion && options.remote)) {
                 lines += line + "\n";
             }
         }
