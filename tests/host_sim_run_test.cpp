@@ -126,17 +126,26 @@ TEST_F(HostSimRun, CounterExampleKeepsItsCountInItsSettings) {
         << output;
     for (const char* message : {
              R"(plugin -> host       getSettings  {"context":"key-1","event":"getSettings"})",
+             // The host answers from the settings the script gave with the key.
+             R"(host -> plugin       didReceiveSettings  {"action":"com.corvane.counter.count",)"
+             R"("context":"key-1","device":"CORVANE-SIM-DECK-1","event":"didReceiveSettings",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,)"
+             R"("settings":{"count":41,"label":"Cups"}}})",
              R"({"context":"key-1","event":"setTitle","payload":{"target":0,"title":"41"}})",
              R"({"context":"key-1","event":"setSettings","payload":{"count":42,"label":"Cups"}})",
              R"({"context":"key-1","event":"setTitle","payload":{"target":0,"title":"0"}})",
              R"({"context":"key-1","event":"setSettings","payload":{"count":1}})",
+             // Shown again, the key carries the settings the plugin set last.
+             R"("event":"willAppear","payload":{"coordinates":{"column":0,"row":0},)"
+             R"("isInMultiAction":false,"settings":{"count":1},"state":0}})",
+             R"(line 15: expect no {"context":"key-1","event":"showAlert"} within 200 ms: ok)",
          }) {
         EXPECT_NE(output.find(message), std::string::npos) << message << " in\n" << output;
     }
-    EXPECT_EQ(Count(output, "\": ok"), 5u) << output;
-    EXPECT_EQ(Count(output, "expect {\"context\":\"key-1\",\"event\":\"getSettings\"}: ok"), 1u)
+    EXPECT_EQ(Count(output, ": ok"), 10u) << output;
+    EXPECT_EQ(Count(output, "expect {\"context\":\"key-1\",\"event\":\"getSettings\"}: ok"), 2u)
         << output;
-    EXPECT_NE(output.find("messages from the plugin: 8; all well"), std::string::npos) << output;
+    EXPECT_NE(output.find("messages from the plugin: 10; all well"), std::string::npos) << output;
 }
 
 TEST_F(HostSimRun, AnExpectedCommandMustArriveByteForByte) {
@@ -157,6 +166,145 @@ TEST_F(HostSimRun, AnExpectedCommandMustArriveByteForByte) {
         << output;
     EXPECT_NE(output.find("line 4: expect {\"context\":\""), std::string::npos) << output;
     EXPECT_NE(output.find("\"event\":\"getGlobalSettings\"} failed"), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, ExpectedCommandsMatchOnMeaningAndTheirAbsenceTakesNothing) {
+    const std::string script = Write("forms.sim",
+                                     "appear com.corvane.counter.count k1 {\"label\":\"x\",\"count\":5}\n"
+                                     "expect getSettings k1\n"
+                                     "expect setTitle k1 5\n"
+                                     "press com.corvane.counter.count k1\n"
+                                     "expect setSettings k1 { \"label\": \"x\", \"count\": 6 }\n"
+                                     "expect no setTitle k1 6 within 5000\n"
+                                     "expect no showAlert k1 within 100\n"
+                                     "expect setTitle k1 6\n"
+                                     "expect no setState k1 1 within 1\n");
+    EXPECT_EQ(
+        Simulate({"--timeout", kRegisteredTimeout, "--script", script, CORVANE_COUNTER_EXECUTABLE}),
+        1)
+        << output;
+    for (const char* text : {
+             R"(line 3: expect {"context":"k1","event":"setTitle","payload":{"title":"5"}}: ok)",
+             R"(line 5: expect {"context":"k1","event":"setSettings","payload":{"count":6,)"
+             R"("label":"x"}}: ok)",
+             "line 6: expect no {\"context\":\"k1\",\"event\":\"setTitle\",\"payload\":{\"title\":"
+             "\"6\"}} within 5000 ms failed: it came:\n",
+             R"(line 7: expect no {"context":"k1","event":"showAlert"} within 100 ms: ok)",
+             R"(line 8: expect {"context":"k1","event":"setTitle","payload":{"title":"6"}}: ok)",
+             R"(line 9: expect no {"context":"k1","event":"setState","payload":{"state":1}} )"
+             "within 1 ms: ok",
+             "; problems: 1",
+         }) {
+        EXPECT_NE(output.find(text), std::string::npos) << text << " in\n" << output;
+    }
+}
+
+TEST_F(HostSimRun, AFailureSaysItsMessageCameBeforeAnEarlierExpectationMatched) {
+    // The press sends setSettings, then setTitle: the first expectation passes over setSettings.
+    const std::string script = Write("order.sim",
+                                     "appear com.corvane.counter.count k1\n"
+                                     "press com.corvane.counter.count k1\n"
+                                     "expect message \"title\":\"1\"\n"
+                                     "expect message \"setSettings\"\n"
+                                     "expect message \"showAlert\"\n");
+    EXPECT_EQ(
+        Simulate({"--timeout", kRegisteredTimeout, "--script", script, CORVANE_COUNTER_EXECUTABLE}),
+        1)
+        << output;
+    EXPECT_NE(output.find(std::string("line 4: expect message \"\"setSettings\"\" failed: no such "
+                                      "message within ") +
+                          kRegisteredTimeout +
+                          " ms; it came earlier, before the expectation of line 3 matched, which "
+                          "passed over it:\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(R"({"context":"k1","event":"setSettings","payload":{"count":1}})"),
+              std::string::npos);
+    // A message that never came says only that.
+    EXPECT_NE(output.find(std::string("line 5: expect message \"\"showAlert\"\" failed: no such "
+                                      "message within ") +
+                          kRegisteredTimeout + " ms\n"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(HostSimRun, CheckSaysWhichManifestJudgedTheEvents) {
+    const std::string script = Write("counter.sim",
+                                     "appear com.corvane.counter.count k1 {\"count\":1}\n"
+                                     "press com.corvane.counter.count k1\n");
+    EXPECT_EQ(Simulate({"--check", script}), 0) << output;
+    const std::string remote =
+        std::filesystem::path(CORVANE_PLUGIN_EXECUTABLE).parent_path().string() +
+        "/manifest.json";
+    EXPECT_NE(output.find("2 commands, every line well formed; 3 events not declared in " + remote +
+                          " (corvane-remote's; name another executable after the script to check "
+                          "against its own)"),
+              std::string::npos)
+        << output;
+
+    EXPECT_EQ(Simulate({"--check", script, CORVANE_COUNTER_EXECUTABLE}), 0) << output;
+    const std::string counter =
+        std::filesystem::path(CORVANE_COUNTER_EXECUTABLE).parent_path().string() +
+        "/manifest.json";
+    EXPECT_EQ(output, script + ": 2 commands, every line well formed; every event declared in " +
+                          counter + "\n");
+
+    ASSERT_EQ(Simulate({"--help"}), 0);
+    EXPECT_NE(output.find("corvane-host-sim --check SCRIPT PLUGIN-EXECUTABLE"), std::string::npos)
+        << output;
+}
+
+TEST_F(HostSimRun, PressingAnotherPluginsKeyAwaitsNoAlertNorDatagram) {
+    for (const bool companion : {false, true}) {
+        SCOPED_TRACE(companion ? "with --companion" : "without");
+        std::vector<std::string> arguments = {"--press", "com.corvane.counter.count",
+                                              CORVANE_COUNTER_EXECUTABLE};
+        if (companion) {
+            arguments.insert(arguments.begin(), "--companion");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Simulate(arguments), 0) << output;
+        // The time-out (5 s) is not waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << output;
+        EXPECT_NE(output.find(R"("event":"setSettings","payload":{"count":1}})"), std::string::npos)
+            << output;
+        for (const char* text : {"alerts within", "something may listen", "expect datagram"}) {
+            EXPECT_EQ(output.find(text), std::string::npos) << text << " in\n" << output;
+        }
+        EXPECT_NE(output.find("; all well"), std::string::npos) << output;
+    }
+}
+
+TEST_F(HostSimRun, AWindowsPluginRunsThroughWine) {
+    // A stand-in for Wine, first in the search path, tells what it was asked to run.
+    std::filesystem::create_directory(folder / "bin");
+    Write("bin/wine", "#!/bin/sh\necho \"wine runs $1 $2\" >&2\nexit 5\n", true);
+    const std::string plugin = Write("plugin.exe", "MZ");  // Wine needs no execute permission
+    const char* searchPath = std::getenv("PATH");
+    const std::string saved = searchPath != nullptr ? searchPath : "";
+    setenv("PATH", (At("bin") + ":" + saved).c_str(), 1);
+    const int status = Simulate({"--timeout", "2000", plugin});
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(status, 1) << output;
+    for (const std::string& text : {"host                 starts " + plugin + " through " +
+                                        At("bin/wine") + "\n",
+                                    "plugin log           wine runs " + plugin + " -port\n",
+                                    std::string("exited with status 5 before it registered")}) {
+        EXPECT_NE(output.find(text), std::string::npos) << text << " in\n" << output;
+    }
+}
+
+TEST_F(HostSimRun, LongImageDataIsShortenedInTheTranscript) {
+    const std::string image = "data:image/png;base64," + std::string(7400, 'Q');
+    const std::string frame =
+        R"({"event":"sendToPlugin","action":"a","context":"k","payload":{"icon":")" + image +
+        R"("}})";
+    ASSERT_EQ(Simulate({"--script", Write("image.sim", "raw " + frame + "\n")}), 0) << output;
+    const std::string shown = R"(sendToPlugin  {"event":"sendToPlugin","action":"a","context":"k",)"
+                              R"("payload":{"icon":")" +
+                              image.substr(0, 48) + "...(7374 more bytes)\"}}\n";
+    EXPECT_NE(output.find(shown), std::string::npos) << output;
+    EXPECT_EQ(output.find(std::string(100, 'Q')), std::string::npos) << output;
 }
 
 TEST_F(HostSimRun, TheRemoteTakesEveryNewEventAndKeepsForwarding) {
@@ -491,7 +639,7 @@ TEST_F(HostSimRun, CheckReadsTheWholeScriptAndStartsNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_NE(output.find(script + ":3: unknown command \"presss\": presss a k"), std::string::npos)
         << output;
-    EXPECT_NE(output.find(script + ":4: expected: appear ACTION CONTEXT: appear a"),
+    EXPECT_NE(output.find(script + ":4: expected: appear ACTION CONTEXT [JSON-OBJECT]: appear a"),
               std::string::npos)
         << output;
     EXPECT_EQ(Count(output, script + ":"), 3u) << "two lines and the summary in\n" << output;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -133,6 +134,74 @@ TEST(ScriptParser, ReadsTheSettingsInspectorAndSystemLines) {
     }
 }
 
+TEST(ScriptParser, ReadsTheExpectedCommandsAndTheirAbsence) {
+    const struct {
+        const char* line;
+        const char* command;
+        const char* context;
+        const char* text;
+        bool absent;
+        int milliseconds;
+    } cases[] = {
+        {"expect setTitle k1 Two  words ", "setTitle", "k1", "Two  words ", false, 0},
+        {"expect setTitle k1", "setTitle", "k1", "", false, 0},
+        {"expect showAlert k1", "showAlert", "k1", "", false, 0},
+        {"expect showOk k1\r", "showOk", "k1", "", false, 0},
+        {"expect setImage k1", "setImage", "k1", "", false, 0},
+        {R"(expect setSettings k1 { "b" : 1, "a" : [2] })", "setSettings", "k1",
+         R"({"a":[2],"b":1})", false, 0},
+        {"expect setState k1 1", "setState", "k1", "1", false, 0},
+        {R"(expect setFeedback d1 {"value":3})", "setFeedback", "d1", R"({"value":3})", false, 0},
+        {"expect setFeedbackLayout d1 $A1", "setFeedbackLayout", "d1", "$A1", false, 0},
+        {R"(expect sendToPropertyInspector k1 {"x":1})", "sendToPropertyInspector", "k1",
+         R"({"x":1})", false, 0},
+        {"expect logMessage it went wrong", "logMessage", "", "it went wrong", false, 0},
+        {"expect no showAlert k1 within 250", "showAlert", "k1", "", true, 250},
+        {"expect no setTitle k1 Play within now within 3600000", "setTitle", "k1",
+         "Play within now", true, 3600000},
+        {"expect no getGlobalSettings within 1", "getGlobalSettings", "", "", true, 1},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.line);
+        const ScriptLine line = ScriptParser::Parse(expected.line);
+        ASSERT_EQ(line.status, Status::Command) << line.error;
+        EXPECT_EQ(line.command.kind, Kind::ExpectCommand);
+        EXPECT_EQ(line.command.command, expected.command);
+        EXPECT_EQ(line.command.context, expected.context);
+        EXPECT_EQ(line.command.text, expected.text);
+        EXPECT_EQ(line.command.absent, expected.absent);
+        EXPECT_EQ(line.command.milliseconds, expected.milliseconds);
+    }
+    const ScriptLine message = ScriptParser::Parse("expect no message \"showAlert\"  within 20");
+    ASSERT_EQ(message.status, Status::Command) << message.error;
+    EXPECT_EQ(message.command.kind, Kind::ExpectMessage);
+    EXPECT_EQ(message.command.text, "\"showAlert\"");
+    EXPECT_TRUE(message.command.absent);
+    EXPECT_EQ(message.command.milliseconds, 20);
+    EXPECT_FALSE(ScriptParser::Parse("expect message x").command.absent);
+}
+
+TEST(ScriptParser, AppearTakesTheKeysSettings) {
+    const struct {
+        const char* line;
+        Kind kind;
+        const char* text;
+    } cases[] = {
+        {R"(appear a k1 {"count": 41, "label":"Two words"})", Kind::Appear,
+         R"({"count":41,"label":"Two words"})"},
+        {"appear a k1  ", Kind::Appear, ""},
+        {"dial-appear a d1 {}", Kind::DialAppear, "{}"},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.line);
+        const ScriptLine line = ScriptParser::Parse(expected.line);
+        ASSERT_EQ(line.status, Status::Command) << line.error;
+        EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(line.command.action, "a");
+        EXPECT_EQ(line.command.text, expected.text);
+    }
+}
+
 TEST(ScriptParser, BlankLinesAndCommentsSayNothing) {
     for (const char* text : {"", "   ", "\t\r", "# a comment", "   #press a b"}) {
         SCOPED_TRACE(text);
@@ -198,6 +267,28 @@ TEST(ScriptParser, MalformedLinesSayWhy) {
         {"expect setGlobalSettings {x}", "the payload is not JSON"},
         {"expect openUrl", "expected: expect openUrl URL"},
         {"expect getsettings k1", "expected: expect datagram"},
+        {"expect setTitle", "expected: expect setTitle CONTEXT [TITLE]"},
+        {"expect setTitle k1 bad\xff", "expected: expect setTitle CONTEXT [TITLE]"},
+        {"expect showAlert", "expected: expect showAlert CONTEXT"},
+        {"expect showOk k1 now", "expected: expect showOk CONTEXT"},
+        {"expect setSettings k1", "expected: expect setSettings CONTEXT JSON"},
+        {"expect setSettings k1 {x", "the payload is not JSON"},
+        {"expect setState k1", "expected: expect setState CONTEXT STATE"},
+        {"expect setState k1 -1", "expected: expect setState CONTEXT STATE"},
+        {"expect setState k1 on", "expected: expect setState CONTEXT STATE"},
+        {"expect logMessage", "expected: expect logMessage TEXT"},
+        {"expect no showAlert k1", "expected: expect no message TEXT within MS"},
+        {"expect no showAlert k1 within", "expected: expect no message TEXT within MS"},
+        {"expect no showAlert k1 within 0", "expected: expect no message TEXT within MS"},
+        {"expect no showAlert k1 within 3600001", "expected: expect no message TEXT within MS"},
+        {"expect no showAlert k1 for 20", "expected: expect no message TEXT within MS"},
+        {"expect no within 20", "expected: expect no message TEXT within MS"},
+        {"expect no datagram a keyDown within 20", "expected: expect no message TEXT within MS"},
+        {"expect no no showAlert k1 within 20", "expected: expect no message TEXT within MS"},
+        {"expect no showAlert within 20", "expected: expect showAlert CONTEXT"},
+        {"expect no frobnicate k1 within 20", "expected: expect datagram"},
+        {"appear a k1 [1]", "the settings are not a JSON object"},
+        {"appear a k1 {", "the settings are not JSON"},
     };
     for (const auto& malformed : cases) {
         SCOPED_TRACE(malformed.line);
@@ -410,6 +501,38 @@ TEST(PluginLaunch, InfoRecordAndArgumentsAreShapedLikeAHosts) {
     EXPECT_EQ(PluginLaunch::Arguments("4711", "U").back(), PluginLaunch::kPlainInfo);
 }
 
+TEST(PluginLaunch, WindowsExecutablesRunThroughWine) {
+    for (const char* path : {"a/plugin.exe", "PLUGIN.EXE", "x.Exe"}) {
+        EXPECT_TRUE(PluginLaunch::IsWindowsExecutable(path)) << path;
+    }
+    for (const char* path : {"plugin", ".exe", "plugin.exe.sh", "exe"}) {
+        EXPECT_FALSE(PluginLaunch::IsWindowsExecutable(path)) << path;
+    }
+    const struct {
+        const char* name;
+        const char* searchPath;
+        std::vector<std::string> installed;
+        const char* found;
+    } cases[] = {
+        {"first in the search path", "/opt/a::/usr/bin",
+         {"/usr/bin/wine", "/opt/a/wine64", "/usr/lib/wine/wine64"}, "/opt/a/wine64"},
+        {"wine before wine64", "/usr/bin", {"/usr/bin/wine64", "/usr/bin/wine"}, "/usr/bin/wine"},
+        {"Debian's place", "/usr/bin", {"/usr/lib/wine/wine64"}, "/usr/lib/wine/wine64"},
+        {"the working folder is not looked in", ":", {"/wine", "wine"}, ""},
+        {"none", "/usr/bin:/bin", {}, ""},
+    };
+    for (const auto& search : cases) {
+        SCOPED_TRACE(search.name);
+        EXPECT_EQ(PluginLaunch::Wine(search.searchPath,
+                                     [&search](const std::string& program) {
+                                         return std::find(search.installed.begin(),
+                                                          search.installed.end(),
+                                                          program) != search.installed.end();
+                                     }),
+                  search.found);
+    }
+}
+
 TEST(PluginLaunch, UUIDsAreVersion4InUpperCaseHex) {
     std::array<std::uint8_t, 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -517,6 +640,37 @@ TEST(Transcript, EntriesShowTimeAndSpeakerAndIndentFurtherLines) {
               "   0.005s  plugin -> companion  {\n"
               "                                    \"a\": 1\n"
               "                                }\n");
+}
+
+TEST(Transcript, LongDataURLsAreShortened) {
+    const std::string image = "data:image/png;base64," + std::string(7000, 'A');
+    const std::string shownImage = image.substr(0, Transcript::kShownData) + "...(" +
+                                   std::to_string(image.size() - Transcript::kShownData) +
+                                   " more bytes)";
+    const std::string exact = "data:" + std::string(Transcript::kShownData - 5, 'x');
+    const struct {
+        const char* name;
+        std::string frame;
+        std::string shown;
+    } cases[] = {
+        {"an image", R"({"event":"setImage","payload":{"image":")" + image + R"(","target":0}})",
+         R"({"event":"setImage","payload":{"image":")" + shownImage + R"(","target":0}})"},
+        {"two, and a short one between",
+         "[\"" + image + "\",\"data:x\",\"" + image + "\"]",
+         "[\"" + shownImage + "\",\"data:x\",\"" + shownImage + "\"]"},
+        {"just short enough", "[\"" + exact + "\"]", "[\"" + exact + "\"]"},
+        {"escapes counted as the string's", "[\"" + image + "\\\"\",1]",
+         "[\"" + image.substr(0, Transcript::kShownData) + "...(" +
+             std::to_string(image.size() + 2 - Transcript::kShownData) + " more bytes)\",1]"},
+        {"a quote inside a string", R"(["a \"data:)" + std::string(100, 'y') + R"("])",
+         R"(["a \"data:)" + std::string(100, 'y') + R"("])"},
+        {"not closed", "[\"" + image, "[\"" + shownImage},
+        {"no data", R"({"title":"data"})", R"({"title":"data"})"},
+    };
+    for (const auto& frame : cases) {
+        SCOPED_TRACE(frame.name);
+        EXPECT_EQ(Transcript::Shortened(frame.frame), frame.shown);
+    }
 }
 
 TEST(Transcript, ControlBytesAreShownEscapedAndLineFeedsStayLines) {

@@ -345,7 +345,8 @@ ScriptLine ParseExpectNo(const std::string& details) {
     const auto milliseconds = StrictNumber::Parse(
         number, 1, static_cast<unsigned>(ScriptParser::kMaxWaitMilliseconds));
     const std::string what = SplitWord(expected).first;
-    if (within != "within" || !milliseconds || what == "no" || what == "datagram") {
+    if (within != "within" || !milliseconds || what.empty() || what == "no" ||
+        what == "datagram") {
         return Malformed(usage);
     }
     ScriptLine line = ParseExpect(expected);

@@ -109,7 +109,7 @@ int Check(const std::string& path, const std::string& plugin, bool builtIn) {
                                        (*warnings == 1 ? " event" : " events") +
                                        " not declared in " + manifest;
         if (builtIn) {
-            against += " (corvane-remote's: for another plugin's, --check SCRIPT PLUGIN)";
+            against += " (corvane-remote's; name another executable after the script to check against its own)";
         }
     }
     int mistakes = 0;
