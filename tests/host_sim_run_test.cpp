@@ -169,16 +169,17 @@ TEST_F(HostSimRun, AnExpectedCommandMustArriveByteForByte) {
 }
 
 TEST_F(HostSimRun, ExpectedCommandsMatchOnMeaningAndTheirAbsenceTakesNothing) {
-    const std::string script = Write("forms.sim",
-                                     "appear com.corvane.counter.count k1 {\"label\":\"x\",\"count\":5}\n"
-                                     "expect getSettings k1\n"
-                                     "expect setTitle k1 5\n"
-                                     "press com.corvane.counter.count k1\n"
-                                     "expect setSettings k1 { \"label\": \"x\", \"count\": 6 }\n"
-                                     "expect no setTitle k1 6 within 5000\n"
-                                     "expect no showAlert k1 within 100\n"
-                                     "expect setTitle k1 6\n"
-                                     "expect no setState k1 1 within 1\n");
+    const std::string script =
+        Write("forms.sim",
+              "appear com.corvane.counter.count k1 {\"label\":\"x\",\"count\":5}\n"
+              "expect getSettings k1\n"
+              "expect setTitle k1 5\n"
+              "press com.corvane.counter.count k1\n"
+              "expect setSettings k1 { \"label\": \"x\", \"count\": 6 }\n"
+              "expect no setTitle k1 6 within 5000\n"
+              "expect no showAlert k1 within 100\n"
+              "expect setTitle k1 6\n"
+              "expect no setState k1 1 within 1\n");
     EXPECT_EQ(
         Simulate({"--timeout", kRegisteredTimeout, "--script", script, CORVANE_COUNTER_EXECUTABLE}),
         1)
@@ -234,8 +235,7 @@ TEST_F(HostSimRun, CheckSaysWhichManifestJudgedTheEvents) {
                                      "press com.corvane.counter.count k1\n");
     EXPECT_EQ(Simulate({"--check", script}), 0) << output;
     const std::string remote =
-        std::filesystem::path(CORVANE_PLUGIN_EXECUTABLE).parent_path().string() +
-        "/manifest.json";
+        std::filesystem::path(CORVANE_PLUGIN_EXECUTABLE).parent_path().string() + "/manifest.json";
     EXPECT_NE(output.find("2 commands, every line well formed; 3 events not declared in " + remote +
                           " (corvane-remote's; name another executable after the script to check "
                           "against its own)"),
@@ -244,8 +244,7 @@ TEST_F(HostSimRun, CheckSaysWhichManifestJudgedTheEvents) {
 
     EXPECT_EQ(Simulate({"--check", script, CORVANE_COUNTER_EXECUTABLE}), 0) << output;
     const std::string counter =
-        std::filesystem::path(CORVANE_COUNTER_EXECUTABLE).parent_path().string() +
-        "/manifest.json";
+        std::filesystem::path(CORVANE_COUNTER_EXECUTABLE).parent_path().string() + "/manifest.json";
     EXPECT_EQ(output, script + ": 2 commands, every line well formed; every event declared in " +
                           counter + "\n");
 
@@ -286,10 +285,10 @@ TEST_F(HostSimRun, AWindowsPluginRunsThroughWine) {
     const int status = Simulate({"--timeout", "2000", plugin});
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(status, 1) << output;
-    for (const std::string& text : {"host                 starts " + plugin + " through " +
-                                        At("bin/wine") + "\n",
-                                    "plugin log           wine runs " + plugin + " -port\n",
-                                    std::string("exited with status 5 before it registered")}) {
+    for (const std::string& text :
+         {"host                 starts " + plugin + " through " + At("bin/wine") + "\n",
+          "plugin log           wine runs " + plugin + " -port\n",
+          std::string("exited with status 5 before it registered")}) {
         EXPECT_NE(output.find(text), std::string::npos) << text << " in\n" << output;
     }
 }

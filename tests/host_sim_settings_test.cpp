@@ -68,7 +68,8 @@ TEST(ExpectedCommand, DescribesTheMembersItChecks) {
         const char* line;
         const char* described;
     } cases[] = {
-        {"expect setTitle k1 41", R"({"context":"k1","event":"setTitle","payload":{"title":"41"}})"},
+        {"expect setTitle k1 41",
+         R"({"context":"k1","event":"setTitle","payload":{"title":"41"}})"},
         {"expect setImage k1", R"({"context":"k1","event":"setImage"})"},
         {"expect getSettings k2", R"({"context":"k2","event":"getSettings"})"},
         {"expect getGlobalSettings", R"({"context":"UUID-1","event":"getGlobalSettings"})"},
@@ -156,10 +157,10 @@ TEST_F(SettingsStoreTest, KeepsBoundedSettingsOfBoundedKeys) {
     EXPECT_EQ(store.Of("k1"), longest);
     EXPECT_EQ(store.Keep("k1", tooLong),
               "the settings of k1 are 1048577 bytes, more than the 1048576 kept: not kept");
-    EXPECT_EQ(store.Take(R"({"event":"setSettings","context":"k1","payload":)" + tooLong + "}",
-                         events)
-                  .refusal,
-              "the settings of k1 are 1048577 bytes, more than the 1048576 kept: not kept");
+    EXPECT_EQ(
+        store.Take(R"({"event":"setSettings","context":"k1","payload":)" + tooLong + "}", events)
+            .refusal,
+        "the settings of k1 are 1048577 bytes, more than the 1048576 kept: not kept");
     EXPECT_EQ(store.KeepGlobal(tooLong),
               "the global settings are 1048577 bytes, more than the 1048576 kept: not kept");
     EXPECT_EQ(store.Of("k1"), longest) << "the settings before are kept";

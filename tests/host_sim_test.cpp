@@ -514,8 +514,10 @@ TEST(PluginLaunch, WindowsExecutablesRunThroughWine) {
         std::vector<std::string> installed;
         const char* found;
     } cases[] = {
-        {"first in the search path", "/opt/a::/usr/bin",
-         {"/usr/bin/wine", "/opt/a/wine64", "/usr/lib/wine/wine64"}, "/opt/a/wine64"},
+        {"first in the search path",
+         "/opt/a::/usr/bin",
+         {"/usr/bin/wine", "/opt/a/wine64", "/usr/lib/wine/wine64"},
+         "/opt/a/wine64"},
         {"wine before wine64", "/usr/bin", {"/usr/bin/wine64", "/usr/bin/wine"}, "/usr/bin/wine"},
         {"Debian's place", "/usr/bin", {"/usr/lib/wine/wine64"}, "/usr/lib/wine/wine64"},
         {"the working folder is not looked in", ":", {"/wine", "wine"}, ""},
@@ -655,8 +657,7 @@ TEST(Transcript, LongDataURLsAreShortened) {
     } cases[] = {
         {"an image", R"({"event":"setImage","payload":{"image":")" + image + R"(","target":0}})",
          R"({"event":"setImage","payload":{"image":")" + shownImage + R"(","target":0}})"},
-        {"two, and a short one between",
-         "[\"" + image + "\",\"data:x\",\"" + image + "\"]",
+        {"two, and a short one between", "[\"" + image + "\",\"data:x\",\"" + image + "\"]",
          "[\"" + shownImage + "\",\"data:x\",\"" + shownImage + "\"]"},
         {"just short enough", "[\"" + exact + "\"]", "[\"" + exact + "\"]"},
         {"escapes counted as the string's", "[\"" + image + "\\\"\",1]",

@@ -39,8 +39,8 @@ std::string HostEvents::DialEvent(const std::string& event, const std::string& a
     return Event(event, action, context, payload);
 }
 
-std::string HostEvents::DialRotate(const std::string& action, const std::string& context,
-                                   int ticks, const json& settings) {
+std::string HostEvents::DialRotate(const std::string& action, const std::string& context, int ticks,
+                                   const json& settings) {
     return DialEvent("dialRotate", action, context, {{"pressed", false}, {"ticks", ticks}},
                      settings);
 }

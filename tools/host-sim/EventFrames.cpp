@@ -6,9 +6,9 @@ std::optional<std::vector<std::string>> EventFrames::Of(HostEvents& events,
     using Frames = std::vector<std::string>;
     const std::string& action = command.action;
     const std::string& context = command.context;
-    const json settings =
-        CarriesSettings(command.kind) && !command.text.empty() ? json::parse(command.text)
-                                                               : json::object();
+    const json settings = CarriesSettings(command.kind) && !command.text.empty()
+                              ? json::parse(command.text)
+                              : json::object();
     switch (command.kind) {
         case Kind::Appear:
             return Frames{events.KeyEvent("willAppear", action, context, settings)};
@@ -28,9 +28,11 @@ std::optional<std::vector<std::string>> EventFrames::Of(HostEvents& events,
         case Kind::Send:
             return Frames{events.SendToPlugin(action, context, command.text)};
         case Kind::DialAppear:
-            return Frames{events.DialEvent("willAppear", action, context, json::object(), settings)};
+            return Frames{
+                events.DialEvent("willAppear", action, context, json::object(), settings)};
         case Kind::DialDisappear:
-            return Frames{events.DialEvent("willDisappear", action, context, json::object(), settings)};
+            return Frames{
+                events.DialEvent("willDisappear", action, context, json::object(), settings)};
         case Kind::Turn:
             return Frames{events.DialRotate(action, context, command.ticks, settings)};
         case Kind::DialDown:

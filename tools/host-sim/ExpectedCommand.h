@@ -24,11 +24,11 @@ public:
 
     /// One form of `expect COMMAND ...`.
     struct Form {
-        const char* name;     ///< the command's event name
-        Shape shape;          ///< what follows the name
-        const char* member;   ///< the payload member the text gives, or nullptr
-        bool pluginContext;   ///< the command's context is the plugin's UUID
-        const char* usage;    ///< the form as the usage text writes it
+        const char* name;    ///< the command's event name
+        Shape shape;         ///< what follows the name
+        const char* member;  ///< the payload member the text gives, or nullptr
+        bool pluginContext;  ///< the command's context is the plugin's UUID
+        const char* usage;   ///< the form as the usage text writes it
     };
 
     /// The form of the command `name`, or nullptr when there is none.

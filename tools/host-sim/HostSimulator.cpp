@@ -147,10 +147,9 @@ bool HostSimulator::Launch() {
     std::string wine;
     if (windows) {
         const char* searchPath = std::getenv("PATH");
-        wine = PluginLaunch::Wine(searchPath != nullptr ? searchPath : "",
-                                  [](const std::string& program) {
-                                      return access(program.c_str(), X_OK) == 0;
-                                  });
+        wine = PluginLaunch::Wine(
+            searchPath != nullptr ? searchPath : "",
+            [](const std::string& program) { return access(program.c_str(), X_OK) == 0; });
         if (wine.empty()) {
             Problem(Transcript::kHost,
                     "cannot run the plugin " + path +
@@ -169,8 +168,9 @@ bool HostSimulator::Launch() {
     std::vector<std::string> arguments =
         PluginLaunch::Arguments(std::to_string(mHost.Port()), mPluginUUID, info);
 
-    mTranscript.Print(Transcript::kHost, "starts " + path + (wine.empty() ? "" : " through " + wine) +
-                                             "\nin " + folder);
+    mTranscript.Print(
+        Transcript::kHost,
+        "starts " + path + (wine.empty() ? "" : " through " + wine) + "\nin " + folder);
     std::string commandLine;
     for (const std::string& argument : arguments) {
         commandLine += (commandLine.empty() ? "" : " ") + argument;
@@ -521,21 +521,20 @@ void HostSimulator::AwaitAbsence(const std::string& what,
                                  milliseconds window, int line) {
     const auto deadline = std::chrono::steady_clock::now() + window;
     for (std::size_t index = 0;; ++index) {
-        const auto message = Await(
-            [this, index](milliseconds limit) { return mHost.PeekMessage(index, limit); },
-            deadline, line);
+        const auto message =
+            Await([this, index](milliseconds limit) { return mHost.PeekMessage(index, limit); },
+                  deadline, line);
         if (!message) {
             if (mExitedAtLine == 0) {
-                mTranscript.Print(Transcript::kScript, what + " within " +
-                                                           std::to_string(window.count()) +
-                                                           " ms: ok");
+                mTranscript.Print(Transcript::kScript,
+                                  what + " within " + std::to_string(window.count()) + " ms: ok");
             }
             return;
         }
         if (matches(*message)) {
-            Problem(Transcript::kScript,
-                    what + " within " + std::to_string(window.count()) + " ms failed: it came:\n" +
-                        Transcript::Shortened(*message));
+            Problem(Transcript::kScript, what + " within " + std::to_string(window.count()) +
+                                             " ms failed: it came:\n" +
+                                             Transcript::Shortened(*message));
             return;
         }
     }

@@ -64,7 +64,8 @@ private:
     std::string mPlatform;
     std::string mPlatformVersion;
     Transcript mTranscript;
-    std::mutex mHostMutex;  ///< guards mEvents and mSettings: the answers go from the server's thread
+    std::mutex
+        mHostMutex;  ///< guards mEvents and mSettings: the answers go from the server's thread
     HostEvents mEvents{kDeviceID};
     SettingsStore mSettings;
     std::string mPluginUUID;

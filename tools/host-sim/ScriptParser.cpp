@@ -327,8 +327,8 @@ std::pair<std::string, std::string> SplitLastWord(const std::string& text) {
     }
     const std::size_t blank = text.find_last_of(kBlanks, end);
     const std::size_t start = blank == std::string::npos ? 0 : blank + 1;
-    const std::size_t before = blank == std::string::npos ? std::string::npos
-                                                          : text.find_last_not_of(kBlanks, blank);
+    const std::size_t before =
+        blank == std::string::npos ? std::string::npos : text.find_last_not_of(kBlanks, blank);
     return {before == std::string::npos ? "" : text.substr(0, before + 1),
             text.substr(start, end + 1 - start)};
 }
@@ -342,11 +342,10 @@ ScriptLine ParseExpectNo(const std::string& details) {
                               std::to_string(ScriptParser::kMaxWaitMilliseconds) + ")";
     const auto [beforeNumber, number] = SplitLastWord(details);
     const auto [expected, within] = SplitLastWord(beforeNumber);
-    const auto milliseconds = StrictNumber::Parse(
-        number, 1, static_cast<unsigned>(ScriptParser::kMaxWaitMilliseconds));
+    const auto milliseconds =
+        StrictNumber::Parse(number, 1, static_cast<unsigned>(ScriptParser::kMaxWaitMilliseconds));
     const std::string what = SplitWord(expected).first;
-    if (within != "within" || !milliseconds || what.empty() || what == "no" ||
-        what == "datagram") {
+    if (within != "within" || !milliseconds || what.empty() || what == "no" || what == "datagram") {
         return Malformed(usage);
     }
     ScriptLine line = ParseExpect(expected);

@@ -93,6 +93,6 @@ std::string SettingsStore::TooLong(const std::string& whose, std::size_t bytes) 
 }
 
 std::string SettingsStore::Full(const std::string& context) {
-    return "the settings of " + std::to_string(kMaxContexts) + " keys are kept, no more: those of " +
-           context + " are not";
+    return "the settings of " + std::to_string(kMaxContexts) +
+           " keys are kept, no more: those of " + context + " are not";
 }

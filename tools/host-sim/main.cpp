@@ -104,12 +104,14 @@ int Check(const std::string& path, const std::string& plugin, bool builtIn) {
     std::string against;
     if (warnings) {
         const std::string manifest = Shown(folder) + "/manifest.json";
-        against = *warnings == 0 ? "; every event declared in " + manifest
-                                 : "; " + std::to_string(*warnings) +
-                                       (*warnings == 1 ? " event" : " events") +
-                                       " not declared in " + manifest;
+        against = *warnings == 0
+                      ? "; every event declared in " + manifest
+                      : "; " + std::to_string(*warnings) + (*warnings == 1 ? " event" : " events") +
+                            " not declared in " + manifest;
         if (builtIn) {
-            against += " (corvane-remote's; name another executable after the script to check against its own)";
+            against +=
+                " (corvane-remote's; name another executable after the script to check against its "
+                "own)";
         }
     }
     int mistakes = 0;
@@ -169,9 +171,8 @@ int main(int argc, char* argv[]) {
                !options.hostSteps.empty()) {
         std::string lines;
         if (!options.pressActions.empty()) {
-            for (const std::string& line :
-                 ScriptParser::PressScript(options.pressActions,
-                                           options.companion && options.remote)) {
+            for (const std::string& line : ScriptParser::PressScript(
+                     options.pressActions, options.companion && options.remote)) {
                 lines += line + "\n";
             }
         }
