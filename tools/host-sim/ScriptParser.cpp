@@ -16,6 +16,8 @@ namespace {
 
 using Kind = ScriptCommand::Kind;
 const char* const kBlanks = " \t";
+/// The largest state number an expectation takes: the host's 32-bit range.
+constexpr unsigned kMaxState = 2147483647;
 
 /// Commands made of their name and a fixed number of words.
 struct WordCommand {
@@ -300,8 +302,7 @@ ScriptLine ParseExpectCommand(const std::string& name, const std::string& detail
             break;
         }
         case Shape::ContextState: {
-            const auto state =
-                StrictNumber::Parse(rest, 0, static_cast<unsigned>(ScriptParser::kMaxTicks));
+            const auto state = StrictNumber::Parse(rest, 0, kMaxState);
             if (!state) {
                 return Malformed(usage + " (a whole number)");
             }

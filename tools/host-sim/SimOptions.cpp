@@ -142,7 +142,8 @@ Script lines (one command a line, # starts a comment):
   expect message TEXT                    the plugin sends a message containing TEXT
 
 Dial lines (events of a dial, controller "Encoder"; TICKS negative: counter-clockwise):
-  dial-appear ACTION CONTEXT willAppear         dial-disappear ACTION CONTEXT  willDisappear
+  dial-appear ACTION CONTEXT [JSON-OBJECT]  willAppear, settings as with appear
+  dial-disappear ACTION CONTEXT  willDisappear
   turn ACTION CONTEXT TICKS  dialRotate         push ACTION CONTEXT        dialDown, dialUp
   dial-down ACTION CONTEXT   dialDown           dial-up ACTION CONTEXT     dialUp
   tap ACTION CONTEXT         touchTap
