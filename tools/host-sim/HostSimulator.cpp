@@ -14,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include "Common/ESDMessages.h"
 #include "EventFrames.h"
 #include "ExpectedCommand.h"
 #include "KeyDatagram.h"
