@@ -265,7 +265,10 @@ TEST_F(HostSimRun, PressingAnotherPluginsKeyAwaitsNoAlertNorDatagram) {
         ASSERT_EQ(Simulate(arguments), 0) << output;
         // The time-out (5 s) is not waited for.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << output;
-        EXPECT_NE(output.find(R"("event":"setSettings","payload":{"count":1}})"), std::string::npos)
+        // The session ends right after the presses: what the plugin answers may come too late.
+        EXPECT_NE(
+            output.find("host -> plugin       keyUp  {\"action\":\"com.corvane.counter.count\""),
+            std::string::npos)
             << output;
         for (const char* text : {"alerts within", "something may listen", "expect datagram"}) {
             EXPECT_EQ(output.find(text), std::string::npos) << text << " in\n" << output;

@@ -395,11 +395,10 @@ void HostSimulator::Answer(const std::string& message) {
     if (!reply.refusal.empty()) {
         Problem(Transcript::kHost, reply.refusal);
     }
-    if (!reply.answer.empty()) {
+    // Once the host has begun to close, it answers no more, as a host going away would not.
+    if (!reply.answer.empty() && mHost.Send(reply.answer)) {
+        ++mEventsSent;
         mTranscript.Print(Transcript::kToPlugin, Labelled(reply.answer));
-        if (mHost.Send(reply.answer)) {
-            ++mEventsSent;
-        }
     }
 }
 
