@@ -5,8 +5,7 @@
 # A build counts as a Mac build when it is told so (-DCMAKE_SYSTEM_NAME=Darwin) or when it runs
 # on a Mac without a toolchain file; a toolchain file for a Mac (the zig check) brings its own.
 
-# The manifest's minimum macOS version, and the deployment target's default.
-set(CORVANE_MACOS_MINIMUM 10.15)
+include("${CMAKE_CURRENT_LIST_DIR}/MacMinimum.cmake")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Darwin" OR
    (CMAKE_HOST_APPLE AND NOT DEFINED CMAKE_SYSTEM_NAME AND NOT CMAKE_TOOLCHAIN_FILE))

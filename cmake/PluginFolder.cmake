@@ -1,15 +1,21 @@
-# Assembles the plugin folder a host installs: manifest.json and one <language>.json per language,
-# generated from plugin/actions.json, the images made from plugin/images, and the executable.
+# Builds a plugin folder, as a host installs it, for any plugin on the plumbing:
+# corvane_add_plugin_folder() makes manifest.json and one <language>.json per language from the
+# plugin's table of actions (actions.json), the images from its SVG drawings (PluginImages.cmake),
+# and places the executable beside them.
 
 include("${CMAKE_CURRENT_LIST_DIR}/PluginImages.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/MacMinimum.cmake")
 
-set(CORVANE_PLUGIN_SOURCE "${PROJECT_SOURCE_DIR}/plugin")
-set(CORVANE_ACTION_PREFIX "com.corvane.remote.")
+# Where the templates and scripts the function uses are: a plugin's project that adds this one
+# as a subfolder calls the function from its own folder, where this folder's variables are unset.
+set_property(GLOBAL PROPERTY CORVANE_PLUGIN_TEMPLATES "${CMAKE_CURRENT_LIST_DIR}/plugin")
+set_property(GLOBAL PROPERTY CORVANE_SPLIT_DEBUG_INFO "${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake")
+set_property(GLOBAL PROPERTY CORVANE_MACOS_MINIMUM "${CORVANE_MACOS_MINIMUM}")
 
 # The text as a JSON string; texts with line breaks or tabs have no place in a manifest.
 function(_corvane_json_string out text)
     if(text MATCHES "[\n\r\t]")
-        message(FATAL_ERROR "plugin/actions.json: a text holds a line break or tab: ${text}")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: a text holds a line break or tab: ${text}")
     endif()
     string(REPLACE "\\" "\\\\" text "${text}")
     string(REPLACE "\"" "\\\"" text "${text}")
@@ -30,7 +36,7 @@ function(_corvane_actions_get out)
                 set(where "${member} of the action ${uuid}")
             endif()
         endif()
-        message(FATAL_ERROR "plugin/actions.json: cannot read ${where}: ${error}")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: cannot read ${where}: ${error}")
     endif()
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
@@ -38,6 +44,11 @@ endfunction()
 # The text of member ARGN as a JSON string.
 function(_corvane_actions_text out)
     _corvane_actions_get(text ${ARGN})
+    string(JSON type TYPE "${CORVANE_ACTIONS_JSON}" ${ARGN})
+    if(NOT type STREQUAL "STRING")
+        string(REPLACE ";" "/" where "${ARGN}")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: ${where} is not a text but ${text}")
+    endif()
     _corvane_json_string(quoted "${text}")
     set(${out} "${quoted}" PARENT_SCOPE)
 endfunction()
@@ -53,7 +64,7 @@ function(_corvane_action_controllers out isDial index)
         return()
     endif()
     if(count EQUAL 0)
-        message(FATAL_ERROR "plugin/actions.json: action ${index} has an empty \"Controllers\".")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: action ${index} has an empty \"Controllers\".")
     endif()
     set(items "")
     set(dial FALSE)
@@ -61,7 +72,7 @@ function(_corvane_action_controllers out isDial index)
     foreach(item RANGE ${last})
         _corvane_actions_get(controller Actions ${index} Controllers ${item})
         if(NOT controller MATCHES "^(Keypad|Encoder)$")
-            message(FATAL_ERROR "plugin/actions.json: \"${controller}\" is neither \"Keypad\" "
+            message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${controller}\" is neither \"Keypad\" "
                                 "nor \"Encoder\".")
         endif()
         if(controller STREQUAL "Encoder")
@@ -79,7 +90,7 @@ function(_corvane_triggers out index)
     string(JSON count ERROR_VARIABLE error
            LENGTH "${CORVANE_ACTIONS_JSON}" Actions ${index} Encoder TriggerDescription)
     if(error OR count EQUAL 0)
-        message(FATAL_ERROR "plugin/actions.json: the dial action ${index} needs an \"Encoder\" "
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: the dial action ${index} needs an \"Encoder\" "
                             "with a non-empty \"TriggerDescription\": ${error}")
     endif()
     set(triggers "")
@@ -107,15 +118,32 @@ function(_corvane_trigger_description out index language)
     set(${out} "{${members}}" PARENT_SCOPE)
 endfunction()
 
-# Checks the action list read into CORVANE_ACTIONS_JSON and sets CORVANE_ACTION_COUNT,
-# CORVANE_LANGUAGES and CORVANE_ACTION_NAMES (the part of each identifier after the prefix,
-# which names its icon).
+# Checks the plugin's table of actions read into CORVANE_ACTIONS_JSON (CORVANE_ACTIONS_SHOWN in
+# messages) and sets CORVANE_PLUGIN_UUID, the plugin's identifier; CORVANE_MANIFEST_NAME,
+# CORVANE_MANIFEST_AUTHOR and CORVANE_MANIFEST_CATEGORY as JSON strings (the category is the
+# name when the table gives none); CORVANE_ACTION_COUNT, CORVANE_LANGUAGES and
+# CORVANE_ACTION_NAMES (the part of each action's identifier after the plugin's, which names its
+# icon).
 function(_corvane_check_actions)
+    _corvane_actions_get(plugin UUID)
+    if(NOT plugin MATCHES "^[a-z0-9-]+(\\.[a-z0-9-]+)+$")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${plugin}\" is no plugin identifier: "
+                            "two or more parts of lower-case letters, digits and hyphens, "
+                            "joined by dots.")
+    endif()
+    _corvane_actions_text(pluginName Name)
+    _corvane_actions_text(author Author)
+    string(JSON category ERROR_VARIABLE noCategory GET "${CORVANE_ACTIONS_JSON}" Category)
+    if(noCategory)
+        set(categoryText "${pluginName}")
+    else()
+        _corvane_json_string(categoryText "${category}")
+    endif()
     string(JSON languageCount ERROR_VARIABLE languageError
            LENGTH "${CORVANE_ACTIONS_JSON}" Description)
     string(JSON actionCount ERROR_VARIABLE actionError LENGTH "${CORVANE_ACTIONS_JSON}" Actions)
     if(languageError OR actionError OR languageCount EQUAL 0 OR actionCount EQUAL 0)
-        message(FATAL_ERROR "plugin/actions.json needs a \"Description\" object with one text "
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN} needs a \"Description\" object with one text "
                             "per language and a non-empty \"Actions\" list.")
     endif()
     set(languages "")
@@ -125,29 +153,35 @@ function(_corvane_check_actions)
         list(APPEND languages "${language}")
     endforeach()
     if(NOT languages MATCHES "^[a-z][a-zA-Z_-]*(;[a-z][a-zA-Z_-]*)*$")
-        message(FATAL_ERROR "plugin/actions.json: \"${languages}\" are not all language codes.")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${languages}\" are not all language codes.")
     endif()
     if(NOT "en" IN_LIST languages)
-        message(FATAL_ERROR "plugin/actions.json: English (\"en\") texts are required.")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: English (\"en\") texts are required.")
     endif()
     set(names "")
     math(EXPR last "${actionCount} - 1")
     foreach(index RANGE ${last})
         _corvane_actions_get(uuid Actions ${index} UUID)
-        if(NOT uuid MATCHES "^com\\.corvane\\.remote\\.([a-z0-9-]+)$")
-            message(FATAL_ERROR "plugin/actions.json: \"${uuid}\" is not ${CORVANE_ACTION_PREFIX} "
+        string(REPLACE "." "\\." prefix "${plugin}.")
+        if(NOT uuid MATCHES "^${prefix}([a-z0-9-]+)$")
+            message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${uuid}\" is not ${plugin}. "
                                 "followed by lower-case letters, digits and hyphens.")
         endif()
         set(name "${CMAKE_MATCH_1}")
         if(name IN_LIST names)
-            message(FATAL_ERROR "plugin/actions.json: \"${uuid}\" is listed twice.")
+            message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${uuid}\" is listed twice.")
         endif()
-        if(NOT EXISTS "${CORVANE_PLUGIN_SOURCE}/images/actions/${name}.svg")
-            message(FATAL_ERROR "plugin/actions.json: \"${uuid}\" has no icon "
-                                "plugin/images/actions/${name}.svg.")
+        set(icon "${CORVANE_PLUGIN_SOURCE}/images/actions/${name}.svg")
+        if(NOT EXISTS "${icon}")
+            file(RELATIVE_PATH icon "${PROJECT_SOURCE_DIR}" "${icon}")
+            message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${uuid}\" has no icon ${icon}.")
         endif()
         list(APPEND names "${name}")
     endforeach()
+    set(CORVANE_PLUGIN_UUID "${plugin}" PARENT_SCOPE)
+    set(CORVANE_MANIFEST_NAME "${pluginName}" PARENT_SCOPE)
+    set(CORVANE_MANIFEST_AUTHOR "${author}" PARENT_SCOPE)
+    set(CORVANE_MANIFEST_CATEGORY "${categoryText}" PARENT_SCOPE)
     set(CORVANE_ACTION_COUNT ${actionCount} PARENT_SCOPE)
     set(CORVANE_LANGUAGES "${languages}" PARENT_SCOPE)
     set(CORVANE_ACTION_NAMES "${names}" PARENT_SCOPE)
@@ -185,7 +219,7 @@ function(_corvane_write_manifest folder executable)
             "            \"Name\": ${actionName},\n"
             "            \"States\": [{\"Image\": ${key}}],\n"
             "            \"Tooltip\": ${tooltip},\n"
-            "            \"UUID\": \"${CORVANE_ACTION_PREFIX}${name}\"\n"
+            "            \"UUID\": \"${CORVANE_PLUGIN_UUID}.${name}\"\n"
             "        }")
         math(EXPR index "${index} + 1")
     endforeach()
@@ -194,8 +228,11 @@ function(_corvane_write_manifest folder executable)
     if(APPLE AND CMAKE_OSX_DEPLOYMENT_TARGET)
         # A Mac build promises the macOS it was built for.
         set(CORVANE_MACOS_MINIMUM "${CMAKE_OSX_DEPLOYMENT_TARGET}")
+    else()
+        get_property(CORVANE_MACOS_MINIMUM GLOBAL PROPERTY CORVANE_MACOS_MINIMUM)
     endif()
-    configure_file("${CORVANE_PLUGIN_SOURCE}/manifest.json.in" "${folder}/manifest.json" @ONLY)
+    get_property(templates GLOBAL PROPERTY CORVANE_PLUGIN_TEMPLATES)
+    configure_file("${templates}/manifest.json.in" "${folder}/manifest.json" @ONLY)
 endfunction()
 
 # Writes <language>.json: the host's translations of the manifest's texts, and "Localization",
@@ -244,18 +281,52 @@ function(_corvane_write_language folder language)
         endif()
     endforeach()
     _corvane_actions_text(CORVANE_LANGUAGE_DESCRIPTION Description ${language})
-    configure_file("${CORVANE_PLUGIN_SOURCE}/language.json.in" "${folder}/${language}.json" @ONLY)
+    get_property(templates GLOBAL PROPERTY CORVANE_PLUGIN_TEMPLATES)
+    configure_file("${templates}/language.json.in" "${folder}/${language}.json" @ONLY)
 endfunction()
 
-# Builds the folder com.corvane.remote.sdPlugin in the build tree around `target`'s executable,
-# installs it into the prefix as it is, and sets CORVANE_PLUGIN_FOLDER.
+# Builds the plugin folder <identifier>.sdPlugin in the current build folder around the executable
+# of `target`, from the plugin's table of actions SOURCE/actions.json and its drawings in
+# SOURCE/images (SOURCE: the current source folder unless given), installs it into the prefix as
+# it is, and sets the target's property CORVANE_PLUGIN_FOLDER to it. A release build ships the
+# executable stripped and keeps its debug information beside the folder. FOLDER_TARGET names the
+# target that makes the folder (default: <target>_plugin_folder). One plugin per CMake folder:
+# the images it draws are kept in the build folder under fixed names.
 function(corvane_add_plugin_folder target)
-    set(folder "${PROJECT_BINARY_DIR}/com.corvane.remote.sdPlugin")
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        "${CORVANE_PLUGIN_SOURCE}/actions.json")
-    file(READ "${CORVANE_PLUGIN_SOURCE}/actions.json" CORVANE_ACTIONS_JSON)
+    cmake_parse_arguments(ARG "" "SOURCE;FOLDER_TARGET" "" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "corvane_add_plugin_folder: unknown arguments ${ARG_UNPARSED_ARGUMENTS} "
+                            "(it takes a target, SOURCE and FOLDER_TARGET)")
+    endif()
+    if(NOT TARGET ${target})
+        message(FATAL_ERROR "corvane_add_plugin_folder: ${target} is no target: add the plugin's "
+                            "executable first")
+    endif()
+    get_property(taken DIRECTORY PROPERTY CORVANE_PLUGIN_FOLDER_TARGET)
+    if(taken)
+        message(FATAL_ERROR "corvane_add_plugin_folder: this CMake folder has the plugin ${taken} "
+                            "already; add each plugin from a folder of its own")
+    endif()
+    set_property(DIRECTORY PROPERTY CORVANE_PLUGIN_FOLDER_TARGET ${target})
+    if(PROJECT_VERSION STREQUAL "")
+        message(FATAL_ERROR "corvane_add_plugin_folder: the manifest's Version is the project's: "
+                            "give project() a VERSION")
+    endif()
+    set(CORVANE_PLUGIN_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(ARG_SOURCE)
+        get_filename_component(CORVANE_PLUGIN_SOURCE "${ARG_SOURCE}" ABSOLUTE)
+    endif()
+    set(table "${CORVANE_PLUGIN_SOURCE}/actions.json")
+    file(RELATIVE_PATH CORVANE_ACTIONS_SHOWN "${PROJECT_SOURCE_DIR}" "${table}")
+    if(NOT EXISTS "${table}")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN} not found: the plugin's table of actions "
+                            "makes its manifest")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+    file(READ "${table}" CORVANE_ACTIONS_JSON)
     _corvane_check_actions()
 
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/${CORVANE_PLUGIN_UUID}.sdPlugin")
     # Removed actions and languages must not linger in the folder.
     file(REMOVE_RECURSE "${folder}/images")
     file(GLOB oldLanguages "${folder}/*.json")
@@ -275,12 +346,13 @@ function(corvane_add_plugin_folder target)
     if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY AND NOT APPLE)
         # What ships is stripped; its debug information stays beside the folder, for reading
         # crash reports, where scripts/package.sh finds it.
-        set(debugFile "${PROJECT_BINARY_DIR}/${name}.debug")
+        set(debugFile "${CMAKE_CURRENT_BINARY_DIR}/${name}.debug")
+        get_property(split GLOBAL PROPERTY CORVANE_SPLIT_DEBUG_INFO)
         add_custom_command(OUTPUT "${executable}" "${debugFile}"
             COMMAND "${CMAKE_COMMAND}" "-DOBJCOPY=${CMAKE_OBJCOPY}"
                     "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DSTRIPPED=${executable}"
-                    "-DDEBUG_FILE=${debugFile}" -P "${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake"
-            DEPENDS ${target} "${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake"
+                    "-DDEBUG_FILE=${debugFile}" -P "${split}"
+            DEPENDS ${target} "${split}"
             COMMENT "Copying ${target} stripped into the plugin folder, its debug information beside")
     else()
         add_custom_command(OUTPUT "${executable}"
@@ -288,7 +360,10 @@ function(corvane_add_plugin_folder target)
             DEPENDS ${target}
             COMMENT "Copying ${target} into the plugin folder")
     endif()
-    add_custom_target(plugin_folder ALL DEPENDS "${executable}")
+    if(NOT ARG_FOLDER_TARGET)
+        set(ARG_FOLDER_TARGET ${target}_plugin_folder)
+    endif()
+    add_custom_target(${ARG_FOLDER_TARGET} ALL DEPENDS "${executable}")
     install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
-    set(CORVANE_PLUGIN_FOLDER "${folder}" PARENT_SCOPE)
+    set_target_properties(${target} PROPERTIES CORVANE_PLUGIN_FOLDER "${folder}")
 endfunction()

@@ -1,11 +1,12 @@
-# The plugin folder's images, made from the SVG sources in plugin/images when the build is
-# configured, and each held to the size and format the host asks for:
+# A plugin folder's images, made from the SVG sources in the plugin's images/ folder when the
+# build is configured, and each held to the size and format the host asks for:
 #   images/plugin.png, plugin@2x.png     the plugin's icon: PNG, 256 and 512 pixels square
 #   images/category.svg                   the category icon: SVG, 28 square, white strokes
 #   images/actions/NAME.svg               each action's icon in the action list: SVG, 20 square,
 #                                         white strokes on nothing
 #   images/keys/NAME.png, NAME@2x.png     each action's image on the key: PNG, 72 and 144,
-#                                         its action icon on plugin/images/key.svg.in
+#                                         its action icon on the plugin's images/key.svg.in, or
+#                                         on cmake/plugin/key.svg.in when it has none
 # and plugin-images.png in the build folder: all of them as a user sees them (docs/).
 
 find_program(CORVANE_RSVG_CONVERT rsvg-convert)
@@ -84,7 +85,7 @@ endfunction()
 # `size` pixels square. The drawings are kept in the build folder, where they outlive the plugin
 # folder's images, which are made anew each time.
 function(_corvane_place_png source folder image size)
-    set(drawn "${PROJECT_BINARY_DIR}/drawn-images/${image}")
+    set(drawn "${CMAKE_CURRENT_BINARY_DIR}/drawn-images/${image}")
     _corvane_rasterize("${source}" "${drawn}" ${size})
     configure_file("${drawn}" "${folder}/${image}" COPYONLY)
 endfunction()
@@ -100,11 +101,16 @@ endfunction()
 # them, drawn from the folder itself at twice the host's size: the plugin's icon in the
 # preferences, the category and action icons in the action list, each action's key.
 function(_corvane_image_sheet folder names)
-    file(RELATIVE_PATH images "${PROJECT_BINARY_DIR}" "${folder}/images")
+    file(RELATIVE_PATH images "${CMAKE_CURRENT_BINARY_DIR}" "${folder}/images")
     set(keyStep 84)
     list(LENGTH names count)
     math(EXPR width "24 + ${count} * ${keyStep} - 12 + 24")
     math(EXPR panelWidth "${count} * 40 + 32")
+    # A plugin of few actions is as wide as its icon and action list.
+    math(EXPR panelEnd "176 + ${panelWidth} + 24")
+    if(panelEnd GREATER width)
+        set(width ${panelEnd})
+    endif()
     string(CONCAT sheet
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"${width}\" height=\"272\">\n"
         "  <rect width=\"${width}\" height=\"272\" fill=\"#1a1a1a\"/>\n"
@@ -123,10 +129,10 @@ function(_corvane_image_sheet folder names)
         math(EXPR index "${index} + 1")
     endforeach()
     string(APPEND sheet "</svg>\n")
-    file(WRITE "${PROJECT_BINARY_DIR}/plugin-images.svg" "${sheet}")
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/plugin-images.svg" "${sheet}")
     execute_process(COMMAND "${CORVANE_RSVG_CONVERT}" --zoom 2
-                            --output "${PROJECT_BINARY_DIR}/plugin-images.png"
-                            "${PROJECT_BINARY_DIR}/plugin-images.svg"
+                            --output "${CMAKE_CURRENT_BINARY_DIR}/plugin-images.png"
+                            "${CMAKE_CURRENT_BINARY_DIR}/plugin-images.svg"
                     RESULT_VARIABLE result ERROR_VARIABLE error)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "rsvg-convert could not draw plugin-images.svg: ${error}")
@@ -136,12 +142,22 @@ endfunction()
 # Makes, checks and places every image of the plugin folder `folder`, for the actions `names`.
 function(corvane_plugin_images folder names)
     set(source "${CORVANE_PLUGIN_SOURCE}/images")
-    set(sources "${source}/plugin.svg" "${source}/category.svg" "${source}/key.svg.in")
+    set(key "${source}/key.svg.in")
+    if(NOT EXISTS "${key}")
+        get_property(templates GLOBAL PROPERTY CORVANE_PLUGIN_TEMPLATES)
+        set(key "${templates}/key.svg.in")
+    endif()
+    set(sources "${source}/plugin.svg" "${source}/category.svg")
     foreach(name IN LISTS names)
         list(APPEND sources "${source}/actions/${name}.svg")
     endforeach()
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        ${sources})
+    foreach(file IN LISTS sources)
+        if(NOT EXISTS "${file}")
+            _corvane_image_error("${file}" "is missing: every plugin draws its icon (plugin.svg), "
+                                           "its category's (category.svg) and one per action")
+        endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources} "${key}")
 
     _corvane_check_svg("${source}/plugin.svg" 256)
     _corvane_place_png("${source}/plugin.svg" "${folder}" images/plugin.png 256)
@@ -149,13 +165,13 @@ function(corvane_plugin_images folder names)
     _corvane_check_svg("${source}/category.svg" 28 MONOCHROME)
     configure_file("${source}/category.svg" "${folder}/images/category.svg" COPYONLY)
 
-    set(keys "${PROJECT_BINARY_DIR}/key-images")
+    set(keys "${CMAKE_CURRENT_BINARY_DIR}/key-images")
     foreach(name IN LISTS names)
         set(icon "${source}/actions/${name}.svg")
         _corvane_check_svg("${icon}" 20 MONOCHROME)
         configure_file("${icon}" "${folder}/images/actions/${name}.svg" COPYONLY)
         _corvane_svg_content(CORVANE_KEY_GLYPH "${icon}")
-        configure_file("${source}/key.svg.in" "${keys}/${name}.svg" @ONLY)
+        configure_file("${key}" "${keys}/${name}.svg" @ONLY)
         _corvane_check_svg("${keys}/${name}.svg" 144)
         _corvane_place_png("${keys}/${name}.svg" "${folder}" images/keys/${name}.png 72)
         _corvane_place_png("${keys}/${name}.svg" "${folder}" images/keys/${name}@2x.png 144)

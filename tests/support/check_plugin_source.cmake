@@ -1,7 +1,8 @@
 # Runs one of the build's checks of the plugin folder's sources on one file, for the tests
 # (cmake -P):
 #   -DCHECK=svg|svg-white|png  -DFILE=<image>  -DSIZE=<units or pixels>
-#   -DCHECK=actions  -DFILE=<an action list>  -DOUTPUT=<a folder for the language files>
+#   -DCHECK=actions  -DFILE=<a table of actions, in place of plugin/actions.json>
+#       -DOUTPUT=<a folder for the language files>
 #   -DPROJECT_SOURCE_DIR=<the folder errors name images from; for actions, the project's>
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/PluginFolder.cmake")
@@ -12,6 +13,9 @@ elseif(CHECK STREQUAL "svg-white")
 elseif(CHECK STREQUAL "png")
     _corvane_check_png("${FILE}" ${SIZE})
 elseif(CHECK STREQUAL "actions")
+    # FILE stands for the remote's table, and is named so in messages.
+    set(CORVANE_PLUGIN_SOURCE "${PROJECT_SOURCE_DIR}/plugin")
+    set(CORVANE_ACTIONS_SHOWN plugin/actions.json)
     file(READ "${FILE}" CORVANE_ACTIONS_JSON)
     _corvane_check_actions()
     foreach(language IN LISTS CORVANE_LANGUAGES)
