@@ -1,6 +1,8 @@
 # Assembles one plugin folder from the plugin folders of several release builds (one per
 # platform), a zip of it for distribution, and beside them a folder with each executable's debug
-# information. Run with cmake -P:
+# information: <executable>-<version>.zip and <executable>-<version>-debug, named after the
+# plugin's executable without ".exe". Run with cmake -P:
+#   -DPLUGIN=<the plugin's identifier: each build holds its folder PLUGIN.sdPlugin>
 #   -DOUTPUT=<folder for the plugin folder, the zip and the debug folder>
 #   -DBUILD_COUNT=<n>  -DBUILD_0=<build folder> ... -DBUILD_<n-1>=<build folder>
 #   -DBUILD_NAME_0=<its name in messages> ... (default: the build folder)
@@ -14,7 +16,10 @@ cmake_minimum_required(VERSION 3.22)
 
 include("${CMAKE_CURRENT_LIST_DIR}/SignMacExecutable.cmake")
 
-set(plugin com.corvane.remote.sdPlugin)
+if(NOT PLUGIN MATCHES "^[a-z0-9-]+(\\.[a-z0-9-]+)+$")
+    message(FATAL_ERROR "PackagePlugin.cmake needs -DPLUGIN=<the plugin's identifier>")
+endif()
+set(plugin "${PLUGIN}.sdPlugin")
 set(codePaths mac CodePathMac windows CodePathWin linux CodePathLin)
 
 # The platform an executable runs on, from its first bytes; empty when it is none of the three.
@@ -127,7 +132,11 @@ foreach(key CodePathMac CodePathWin CodePathLin)
 endforeach()
 file(COPY "${baseFolder}/" DESTINATION "${target}" ${exclusions})
 
-set(debug "${OUTPUT}/corvane-remote-${baseVersion}-debug")
+# The first platform's executable names the package, the same on every platform.
+list(GET platforms 0 first)
+string(REGEX REPLACE "\\.exe$" "" package "${name_${first}}")
+set(package "${package}-${baseVersion}")
+set(debug "${OUTPUT}/${package}-debug")
 file(REMOVE_RECURSE "${debug}")
 
 # The manifest: the code path and the OS entry of each platform present, nothing for the others.
@@ -167,7 +176,7 @@ list(JOIN systems "," systems)
 string(JSON base SET "${base}" OS "[${systems}]")
 file(WRITE "${target}/manifest.json" "${base}\n")
 
-set(zip "${OUTPUT}/corvane-remote-${baseVersion}.zip")
+set(zip "${OUTPUT}/${package}.zip")
 file(REMOVE "${zip}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip "${plugin}"
                 WORKING_DIRECTORY "${OUTPUT}" RESULT_VARIABLE result)
@@ -176,7 +185,7 @@ if(NOT result EQUAL 0)
 endif()
 string(REPLACE ";" ", " platforms "${platforms}")
 message(STATUS "${plugin}: ${platforms}")
-message(STATUS "corvane-remote-${baseVersion}.zip")
+message(STATUS "${package}.zip")
 if(EXISTS "${debug}")
-    message(STATUS "corvane-remote-${baseVersion}-debug: the executables' debug information")
+    message(STATUS "${package}-debug: the executables' debug information")
 endif()

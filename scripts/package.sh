@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
-# Assembles com.corvane.remote.sdPlugin holding the plugin executable of every platform built so
-# far, corvane-remote-<version>.zip of it for distribution, and corvane-remote-<version>-debug
-# with each executable's debug information, all in build/package:
-#   scripts/package.sh [--output FOLDER] [BUILD-FOLDER...]
+# Assembles a plugin's folder (com.corvane.remote.sdPlugin unless another plugin's identifier is
+# given) holding the plugin executable of every platform built so far,
+# <executable>-<version>.zip of it for distribution, and <executable>-<version>-debug with each
+# executable's debug information, all in build/package:
+#   scripts/package.sh [--plugin IDENTIFIER] [--output FOLDER] [BUILD-FOLDER...]
 # The build folders default to build/release and build/windows-release. Builds nothing itself:
 # build the release presets first (on a Mac, build/release holds the macOS executable).
 set -euo pipefail
 project="$(cd "$(dirname "$0")/.." && pwd)"
-plugin=com.corvane.remote.sdPlugin
 
-usage="usage: $(basename "$0") [--output FOLDER] [BUILD-FOLDER...]"
+usage="usage: $(basename "$0") [--plugin IDENTIFIER] [--output FOLDER] [BUILD-FOLDER...]"
 help="$usage
 
-Assembles $plugin with the plugin executable of every build folder given
-(default: build/release and build/windows-release, those of them that are there), its zip
-corvane-remote-<version>.zip, and corvane-remote-<version>-debug with the debug information of
-each executable (for reading crash reports; it does not ship), in FOLDER (default:
-build/package). Builds nothing: build the release presets first, e.g.
+Assembles IDENTIFIER.sdPlugin (default: com.corvane.remote.sdPlugin, the remote's) with the
+plugin executable of every build folder given (default: build/release and
+build/windows-release, those of them that are there), its zip <executable>-<version>.zip
+(named after the plugin's executable, e.g. corvane-remote-1.0.0.zip), and
+<executable>-<version>-debug with the debug information of each executable (for reading crash
+reports; it does not ship), in FOLDER (default: build/package). Builds nothing: build the
+release presets first, e.g.
 
   cmake --preset release && cmake --build --preset release-plugin
   cmake --preset windows-release && cmake --build --preset windows-release
 
 Options may come anywhere; after -- every argument is a build folder. Each build folder must
-hold a $plugin folder and be a release build (its executable's debug
+hold the IDENTIFIER.sdPlugin folder and be a release build (its executable's debug
 information, NAME.debug, beside that folder), at most one per platform. FOLDER may not be a build folder or lie inside
 one, nor be build/ or a preset's build folder (a later run would take it for a build).
 
@@ -37,7 +39,7 @@ complete: a failed run leaves FOLDER as it was.
 Exit status: 0 when packaged, 1 when the builds cannot make one package, 2 for bad usage."
 
 refuse() {
-    echo "package.sh: $1" >&2
+    echo "package.sh: $*" >&2
     echo "$usage" >&2
     exit 2
 }
@@ -78,9 +80,24 @@ done
 
 output=""
 given=false
+identifier=""
 named=()
 while [ $# -gt 0 ]; do
     case "$1" in
+    --plugin | --plugin=*)
+        if [ "$1" = --plugin ]; then
+            [ $# -ge 2 ] || refuse "--plugin needs the plugin's identifier"
+            value="$2"
+            shift
+        else
+            value="${1#--plugin=}"
+        fi
+        [ -z "$identifier" ] || refuse "--plugin is given twice"
+        [[ "$value" =~ ^[a-z0-9-]+(\.[a-z0-9-]+)+$ ]] ||
+            refuse "\"$value\" is no plugin identifier: lower-case letters, digits and" \
+                "hyphens in two or more parts joined by dots, as com.corvane.remote"
+        identifier="$value"
+        ;;
     --output | --output=*)
         if [ "$1" = --output ]; then
             [ $# -ge 2 ] || refuse "--output needs a folder"
@@ -105,6 +122,8 @@ while [ $# -gt 0 ]; do
     shift
 done
 
+identifier="${identifier:-com.corvane.remote}"
+plugin="$identifier.sdPlugin"
 builds=()
 for build in "${named[@]+"${named[@]}"}"; do
     [ -d "$build/$plugin" ] || refuse "$build is not a build folder: it holds no $plugin folder"
@@ -182,14 +201,14 @@ staging="$(mktemp -d "$output/.package.XXXXXX")"
 # through a link of a plain name, and each build folder's real name for its messages.
 links="$(mktemp -d "${TMPDIR:-/tmp}/corvane-package.XXXXXX")"
 ln -s "$staging" "$links/staging"
-definitions=(-DOUTPUT="$links/staging" -DBUILD_COUNT="${#builds[@]}")
+definitions=(-DPLUGIN="$identifier" -DOUTPUT="$links/staging" -DBUILD_COUNT="${#builds[@]}")
 for i in "${!builds[@]}"; do
     ln -s "${builds[i]}" "$links/$i"
     definitions+=(-DBUILD_"$i"="$links/$i" -DBUILD_NAME_"$i"="${builds[i]}")
 done
 cmake "${definitions[@]}" -P "$project/cmake/PackagePlugin.cmake"
 
-zip="$(cd "$staging" && echo corvane-remote-*.zip)"
+zip="$(cd "$staging" && echo *.zip)"
 debug="${zip%.zip}-debug"
 if [ -d "$output/$zip" ]; then
     echo "package.sh: $output/$zip is a folder: the zip cannot take its place" >&2
