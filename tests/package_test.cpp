@@ -124,16 +124,24 @@ protected:
     fs::path LinuxCopy(const std::string& build) { return LinuxCopyAt(mRoot / build); }
 
     static fs::path LinuxCopyAt(const fs::path& build) {
-        fs::create_directories(build / kPlugin);
-        for (const auto& entry : fs::directory_iterator(kLinuxBuild / kPlugin)) {
-            if (entry.path().filename() != "corvane-remote") {
-                fs::copy(entry.path(), build / kPlugin / entry.path().filename(),
+        return ReleaseCopyAt(kLinuxBuild / kPlugin, "corvane-remote", build);
+    }
+
+    /// A Linux release build in `build` of the built plugin folder `folder`, whose executable
+    /// `executable` is made up, with its debug information beside.
+    static fs::path ReleaseCopyAt(const fs::path& folder, const std::string& executable,
+                                  const fs::path& build) {
+        const fs::path copy = build / folder.filename();
+        fs::create_directories(copy);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename() != executable) {
+                fs::copy(entry.path(), copy / entry.path().filename(),
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             }
         }
-        WriteBytes(build / kPlugin / "corvane-remote", kElf);
-        fs::permissions(build / kPlugin / "corvane-remote", fs::perms::owner_all);
-        WriteBytes(build / "corvane-remote.debug", "debug information of corvane-remote");
+        WriteBytes(copy / executable, kElf);
+        fs::permissions(copy / executable, fs::perms::owner_all);
+        WriteBytes(build / (executable + ".debug"), "debug information of " + executable);
         return build;
     }
 
@@ -293,6 +301,35 @@ TEST_F(PackageTest, AnyCharacterInThePathsWorks) {
     EXPECT_EQ(Platforms(manifest), (std::set<std::string>{"windows", "linux"}));
 }
 
+TEST_F(PackageTest, PackagesAnyPluginByItsIdentifier) {
+    const fs::path counter = CORVANE_COUNTER_FOLDER;
+    const fs::path build = ReleaseCopyAt(counter, "corvane-counter", mRoot / "counter");
+    const fs::path output = mRoot / "package";
+    ASSERT_EQ(Run(CORVANE_PACKAGE_SCRIPT,
+                  {"--plugin", "com.corvane.counter", "--output", output.string(), build.string()},
+                  mRoot),
+              0)
+        << mStderr;
+    const fs::path packaged = output / "com.corvane.counter.sdPlugin";
+    EXPECT_EQ(FilesBelow(packaged), FilesBelow(counter));
+    EXPECT_EQ(ReadBytes(packaged / "corvane-counter"), kElf);
+    const json manifest = json::parse(ReadBytes(packaged / "manifest.json"));
+    EXPECT_EQ(manifest["CodePathLin"], "corvane-counter");
+    EXPECT_EQ(manifest["Actions"][0]["UUID"], "com.corvane.counter.count");
+    EXPECT_EQ(Platforms(manifest), (std::set<std::string>{"linux"}));
+    // Named after the plugin's executable, as the remote's are.
+    const std::string package = "corvane-counter-" + mLinuxManifest["Version"].get<std::string>();
+    EXPECT_TRUE(fs::exists(output / (package + ".zip")));
+    EXPECT_EQ(FilesBelow(output / (package + "-debug")),
+              (std::set<std::string>{"corvane-counter.debug"}));
+    EXPECT_FALSE(fs::exists(output / kPlugin));
+
+    // Without --plugin, the remote's folder is the one looked for.
+    EXPECT_EQ(Run(CORVANE_PACKAGE_SCRIPT, {"--output", output.string(), build.string()}, mRoot), 2);
+    EXPECT_NE(Unwrapped(mStderr).find("holds no " + kPlugin + " folder"), std::string::npos)
+        << mStderr;
+}
+
 TEST_F(PackageTest, ListsOnlyThePlatformsThatAreThere) {
     ASSERT_EQ(Package({LinuxCopy("linux"), NotBuilt()}), 0) << mStderr;
     const json manifest = json::parse(ReadBytes(Packaged() / "manifest.json"));
@@ -368,6 +405,21 @@ TEST_F(PackageTest, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {"output without its folder", {"a", "--output"}, "--output needs a folder"},
         {"output twice", {"--output", "p", "--output", "q", "a"}, "--output is given twice"},
         {"unknown option", {"--frobnicate", "a"}, "unknown option --frobnicate"},
+        {"another plugin's folder missing",
+         {"--plugin", "com.corvane.counter", "a"},
+         "a is not a build folder: it holds no com.corvane.counter.sdPlugin folder"},
+        {"identifier without its value",
+         {"a", "--plugin"},
+         "--plugin needs the plugin's identifier"},
+        {"identifier twice",
+         {"--plugin", "com.corvane.remote", "--plugin=com.corvane.remote", "a"},
+         "--plugin is given twice"},
+        {"a path for an identifier",
+         {"--plugin", "../com.corvane.remote", "a"},
+         "\"../com.corvane.remote\" is no plugin identifier"},
+        {"an identifier of one part",
+         {"--plugin=remote", "a"},
+         "\"remote\" is no plugin identifier"},
     };
     const auto before = Tree(mRoot);
     for (const auto& test : cases) {
