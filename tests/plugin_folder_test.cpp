@@ -189,6 +189,59 @@ TEST(PluginFolder, AMissingTextNamesItsAction) {
         << check();
 }
 
+// Any plugin's table names the plugin, and its actions are the plugin's own.
+TEST(PluginFolder, TheTableNamesThePluginWhoseActionsItHolds) {
+    const json remote = json::parse(ReadBytes(CORVANE_SOURCE_DIR "/plugin/actions.json"));
+    const TemporaryFolder folder;
+    const fs::path file = fs::u8path(folder.Path()) / "actions.json";
+    const auto check = [&](const json& list) {
+        std::ofstream(file) << list.dump(4);
+        return SourceCheck({"-DPROJECT_SOURCE_DIR=" CORVANE_SOURCE_DIR, "-DCHECK=actions",
+                            "-DFILE=" + file.string(), "-DOUTPUT=" + folder.Path()});
+    };
+    json uncategorized = remote;
+    uncategorized.erase("Category");
+    json otherPlugin = remote;
+    otherPlugin["UUID"] = "com.corvane.other";
+    json oneLevel = remote;
+    oneLevel["UUID"] = "remote";
+    json upperCase = remote;
+    upperCase["UUID"] = "com.Corvane.remote";
+    json noAuthor = remote;
+    noAuthor.erase("Author");
+    json namedByObject = remote;
+    namedByObject["Name"] = {{"en", "Corvane Remote"}};
+    const struct {
+        const char* name;
+        const json& list;
+        const char* error;  // empty: passes
+    } cases[] = {
+        {"the remote's", remote, ""},
+        {"no category", uncategorized, ""},
+        {"actions of another plugin", otherPlugin,
+         "plugin/actions.json: \"com.corvane.remote.play\" is not com.corvane.other. followed by "
+         "lower-case letters, digits and hyphens."},
+        {"an identifier of one part", oneLevel,
+         "plugin/actions.json: \"remote\" is no plugin identifier"},
+        {"an identifier with capitals", upperCase,
+         "\"com.Corvane.remote\" is no plugin identifier"},
+        {"no author", noAuthor, "plugin/actions.json: cannot read Author"},
+        {"a name that is no text", namedByObject, "plugin/actions.json: Name is not a text"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string error = check(test.list);
+        if (*test.error == '\0') {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find(test.error), std::string::npos) << error;
+        }
+    }
+    // The language files carry the plugin's name from the table.
+    ASSERT_EQ(check(uncategorized), "");
+    EXPECT_EQ(ReadJson(fs::u8path(folder.Path()) / "de.json")["Name"], "Corvane Remote");
+}
+
 TEST(PluginFolder, ImagesOfAnotherSizeOrFormatStopTheConfiguration) {
     const TemporaryFolder folder;
     const std::string white =

@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "process/FileContent.h"
+#include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 #include "support/TemporaryFolder.h"
 
@@ -58,15 +59,24 @@ protected:
         return status;
     }
 
-    /// Copies the project into an empty folder, configures it with `definitions` into `build`
-    /// and builds it; false with the output when a step fails.
-    ::testing::AssertionResult Build(const fs::path& build,
-                                     const std::vector<std::string>& definitions) {
+    void SetUp() override {
         fs::copy(CORVANE_SOURCE_DIR "/tests/support/plugin_project", mProject,
                  fs::copy_options::recursive);
+    }
+
+    /// Configures the project with `definitions` into `build`; its exit status.
+    std::optional<int> Configure(const fs::path& build,
+                                 const std::vector<std::string>& definitions) {
         std::vector<std::string> configure = {"-S", mProject.string(), "-B", build.string()};
         configure.insert(configure.end(), definitions.begin(), definitions.end());
-        if (Run(CORVANE_CMAKE_COMMAND, configure) != 0) {
+        return Run(CORVANE_CMAKE_COMMAND, configure);
+    }
+
+    /// Configures the project with `definitions` into `build` and builds it; false with the
+    /// output when a step fails.
+    ::testing::AssertionResult Build(const fs::path& build,
+                                     const std::vector<std::string>& definitions) {
+        if (Configure(build, definitions) != 0) {
             return ::testing::AssertionFailure() << "configuring failed:\n" << mOutput;
         }
         if (Run(CORVANE_CMAKE_COMMAND, {"--build", build.string(), "-j", "4"}) != 0) {
@@ -145,6 +155,13 @@ TEST_F(PluginProjectTest, BuildsOnThePlumbingAddedAsASubfolder) {
     // The plumbing's project builds nothing of the remote's beside it.
     EXPECT_FALSE(fs::exists(build / "corvane-remote" / "com.corvane.remote.sdPlugin"));
     ExpectInstallOfThePluginAlone(build);
+}
+
+TEST_F(PluginProjectTest, AMissingDrawingStopsTheConfigurationWithItsName) {
+    fs::remove(mProject / "images" / "category.svg");
+    EXPECT_NE(Configure(mRoot / "build", {"-DCORVANE_REMOTE_SOURCE=" CORVANE_SOURCE_DIR}), 0);
+    EXPECT_NE(Unwrapped(mOutput).find("images/category.svg: is missing"), std::string::npos)
+        << mOutput;
 }
 
 TEST_F(PluginProjectTest, BuildsOnTheInstalledPlumbingAndPackagesItsReleaseBuild) {
