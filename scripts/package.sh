@@ -78,38 +78,24 @@ for argument in "$@"; do
     esac
 done
 
-output=""
-given=false
-identifier=""
+# The options' values, and what each one needs.
+declare -A values=()
+declare -A needs=([--plugin]="the plugin's identifier" [--output]="a folder")
 named=()
 while [ $# -gt 0 ]; do
     case "$1" in
-    --plugin | --plugin=*)
-        if [ "$1" = --plugin ]; then
-            [ $# -ge 2 ] || refuse "--plugin needs the plugin's identifier"
+    --plugin | --plugin=* | --output | --output=*)
+        option="${1%%=*}"
+        if [ "$1" = "$option" ]; then
+            [ $# -ge 2 ] || refuse "$option needs ${needs[$option]}"
             value="$2"
             shift
         else
-            value="${1#--plugin=}"
+            value="${1#*=}"
         fi
-        [ -z "$identifier" ] || refuse "--plugin is given twice"
-        [[ "$value" =~ ^[a-z0-9-]+(\.[a-z0-9-]+)+$ ]] ||
-            refuse "\"$value\" is no plugin identifier: lower-case letters, digits and" \
-                "hyphens in two or more parts joined by dots, as com.corvane.remote"
-        identifier="$value"
-        ;;
-    --output | --output=*)
-        if [ "$1" = --output ]; then
-            [ $# -ge 2 ] || refuse "--output needs a folder"
-            value="$2"
-            shift
-        else
-            value="${1#--output=}"
-        fi
-        [ -n "$value" ] || refuse "--output needs a folder"
-        ! $given || refuse "--output is given twice"
-        output="$value"
-        given=true
+        [ -n "$value" ] || refuse "$option needs ${needs[$option]}"
+        [ -z "${values[$option]+given}" ] || refuse "$option is given twice"
+        values[$option]="$value"
         ;;
     --)
         shift
@@ -122,7 +108,11 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-identifier="${identifier:-com.corvane.remote}"
+identifier="${values[--plugin]:-com.corvane.remote}"
+[[ "$identifier" =~ ^[a-z0-9-]+(\.[a-z0-9-]+)+$ ]] ||
+    refuse "\"$identifier\" is no plugin identifier: lower-case letters, digits and" \
+        "hyphens in two or more parts joined by dots, as com.corvane.remote"
+output="${values[--output]:-}"
 plugin="$identifier.sdPlugin"
 builds=()
 for build in "${named[@]+"${named[@]}"}"; do
