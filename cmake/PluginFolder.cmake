@@ -9,7 +9,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/MacMinimum.cmake")
 # Where the templates and scripts the function uses are: a plugin's project that adds this one
 # as a subfolder calls the function from its own folder, where this folder's variables are unset.
 set_property(GLOBAL PROPERTY CORVANE_PLUGIN_TEMPLATES "${CMAKE_CURRENT_LIST_DIR}/plugin")
-set_property(GLOBAL PROPERTY CORVANE_SPLIT_DEBUG_INFO "${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake")
+set_property(GLOBAL PROPERTY CORVANE_SPLIT_DEBUG_INFO
+             "${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake")
 set_property(GLOBAL PROPERTY CORVANE_MACOS_MINIMUM "${CORVANE_MACOS_MINIMUM}")
 
 # The text as a JSON string; texts with line breaks or tabs have no place in a manifest.
@@ -64,7 +65,8 @@ function(_corvane_action_controllers out isDial index)
         return()
     endif()
     if(count EQUAL 0)
-        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: action ${index} has an empty \"Controllers\".")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: action ${index} has an empty "
+                            "\"Controllers\".")
     endif()
     set(items "")
     set(dial FALSE)
@@ -90,8 +92,8 @@ function(_corvane_triggers out index)
     string(JSON count ERROR_VARIABLE error
            LENGTH "${CORVANE_ACTIONS_JSON}" Actions ${index} Encoder TriggerDescription)
     if(error OR count EQUAL 0)
-        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: the dial action ${index} needs an \"Encoder\" "
-                            "with a non-empty \"TriggerDescription\": ${error}")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: the dial action ${index} needs an "
+                            "\"Encoder\" with a non-empty \"TriggerDescription\": ${error}")
     endif()
     set(triggers "")
     math(EXPR last "${count} - 1")
@@ -137,7 +139,7 @@ function(_corvane_check_actions)
     if(noCategory)
         set(categoryText "${pluginName}")
     else()
-        _corvane_json_string(categoryText "${category}")
+        _corvane_actions_text(categoryText Category)
     endif()
     string(JSON languageCount ERROR_VARIABLE languageError
            LENGTH "${CORVANE_ACTIONS_JSON}" Description)
@@ -153,7 +155,8 @@ function(_corvane_check_actions)
         list(APPEND languages "${language}")
     endforeach()
     if(NOT languages MATCHES "^[a-z][a-zA-Z_-]*(;[a-z][a-zA-Z_-]*)*$")
-        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${languages}\" are not all language codes.")
+        message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: \"${languages}\" are not all language "
+                            "codes.")
     endif()
     if(NOT "en" IN_LIST languages)
         message(FATAL_ERROR "${CORVANE_ACTIONS_SHOWN}: English (\"en\") texts are required.")
@@ -295,8 +298,8 @@ endfunction()
 function(corvane_add_plugin_folder target)
     cmake_parse_arguments(ARG "" "SOURCE;FOLDER_TARGET" "" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "corvane_add_plugin_folder: unknown arguments ${ARG_UNPARSED_ARGUMENTS} "
-                            "(it takes a target, SOURCE and FOLDER_TARGET)")
+        message(FATAL_ERROR "corvane_add_plugin_folder: unknown arguments "
+                            "${ARG_UNPARSED_ARGUMENTS} (it takes a target, SOURCE and FOLDER_TARGET)")
     endif()
     if(NOT TARGET ${target})
         message(FATAL_ERROR "corvane_add_plugin_folder: ${target} is no target: add the plugin's "

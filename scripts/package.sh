@@ -25,8 +25,9 @@ release presets first, e.g.
 
 Options may come anywhere; after -- every argument is a build folder. Each build folder must
 hold the IDENTIFIER.sdPlugin folder and be a release build (its executable's debug
-information, NAME.debug, beside that folder), at most one per platform. FOLDER may not be a build folder or lie inside
-one, nor be build/ or a preset's build folder (a later run would take it for a build).
+information, NAME.debug, beside that folder), at most one per platform. FOLDER may not be a
+build folder or lie inside one, nor be build/ or a preset's build folder (a later run would
+take it for a build).
 
 On a Mac the macOS executable is signed: ad hoc, or with the Developer ID certificate named in
 the environment variable CORVANE_SIGN_IDENTITY (with the hardened runtime and a secure time
