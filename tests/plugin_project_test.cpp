@@ -118,8 +118,7 @@ protected:
         EXPECT_TRUE(IsExecutableFile(folder / kExecutable));
 
         const fs::path script = mRoot / "press.sim";
-        std::ofstream(script) << "press org.sample.hello.wave k1\n"
-                                 "expect message {\"context\":\"k1\",\"event\":\"showOk\"}\n";
+        std::ofstream(script) << "press org.sample.hello.wave k1\nexpect showOk k1\n";
         EXPECT_EQ(Run(CORVANE_HOST_SIM_PATH,
                       {"--script", script.string(), (folder / kExecutable).string()}),
                   0)
