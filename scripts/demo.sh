@@ -33,5 +33,10 @@ of the dial is a press of volume-up, its push one of mute, its tap one of play. 
                         later than the host's lines about the same moment
   script                the script checking that the datagram it expects has arrived
 
+At the end the simulator draws the deck as it stands (the keys, the dial, the transcript) in
+one HTML file, and prints its path: open it in a browser. With --view in place of
+--view-file the same page is live, and its keys are pressed with the mouse.
+
 TEXT
-exec build/default/tools/corvane-host-sim --companion --script scripts/demo.sim
+exec build/default/tools/corvane-host-sim --companion --script scripts/demo.sim \
+    --view-file build/default/demo-deck.html

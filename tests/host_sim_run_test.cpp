@@ -696,3 +696,37 @@ TEST_F(HostSimRun, BadUsageIsExplained) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostSimRun, ViewFileDrawsTheDeckAsItEnds) {
+    const std::string script = Write("counter.sim",
+                                     "appear com.corvane.counter.count key-1\n"
+                                     "settings com.corvane.counter.count key-1 {\"count\":41}\n"
+                                     "press com.corvane.counter.count key-1\n"
+                                     "expect message \"title\":\"42\"\n");
+    const std::string picture = At("deck.html");
+    ASSERT_EQ(Simulate({"--script", script, "--view-file", picture, CORVANE_COUNTER_EXECUTABLE}), 0)
+        << output;
+    EXPECT_NE(output.find("the deck at the end is drawn in " + picture), std::string::npos)
+        << output;
+    std::ifstream file(picture);
+    const std::string html((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    // The key with its last title, the manifest's image inside, the transcript.
+    EXPECT_NE(html.find(R"("context":"key-1")"), std::string::npos) << html;
+    EXPECT_NE(html.find(R"("title":"42")"), std::string::npos) << html;
+    EXPECT_NE(html.find(R"("images/counter":"data:image/svg+xml;base64,)"), std::string::npos);
+    EXPECT_NE(html.find("plugin -\\u003e host       setTitle"), std::string::npos);
+
+    EXPECT_EQ(Simulate({"--script", script, "--view-file", At("no/such/folder/deck.html"),
+                        CORVANE_COUNTER_EXECUTABLE}),
+              1)
+        << output;
+    EXPECT_NE(output.find("cannot write the deck's picture: cannot write " +
+                          At("no/such/folder/deck.html")),
+              std::string::npos)
+        << output;
+}
+
+}  // namespace

@@ -381,6 +381,23 @@ TEST(HostEvents, KeyEventsCarryAHostsPayloadAndAPositionPerKey) {
         << "a key keeps its place";
 }
 
+TEST(HostEvents, AnotherDeckSizePlacesKeysAndDescribesTheDevice) {
+    HostEvents events("DECK", 3, 2);
+    std::vector<json> positions;
+    for (int key = 0; key < 7; ++key) {
+        positions.push_back(json::parse(
+            events.KeyEvent("willAppear", "a", std::to_string(key)))["payload"]["coordinates"]);
+    }
+    EXPECT_EQ(positions[2], json::parse(R"({"column":2,"row":0})"));
+    EXPECT_EQ(positions[3], json::parse(R"({"column":0,"row":1})"));
+    EXPECT_EQ(positions[6], json::parse(R"({"column":0,"row":0})")) << "the seventh key wraps";
+    EXPECT_EQ(json::parse(events.DeviceDidConnect("D"))["deviceInfo"]["size"],
+              json::parse(R"({"columns":3,"rows":2})"));
+    const json info = json::parse(PluginLaunch::InfoRecord(
+        {"en", "linux", "6.1.0", "com.corvane.remote", "1.0.0", "DECK", 8, 4}));
+    EXPECT_EQ(info["devices"][0]["size"], json::parse(R"({"columns":8,"rows":4})"));
+}
+
 TEST(HostEvents, DeviceAndPluginEvents) {
     const HostEvents events("DECK");
     EXPECT_EQ(events.DeviceDidConnect("D2"),
@@ -570,6 +587,23 @@ TEST(SimOptions, ReadsTheCommandLine) {
     EXPECT_EQ(check.scriptPath, "");
 }
 
+TEST(SimOptions, ReadsTheViewOptions) {
+    SimOptions options;
+    ASSERT_EQ(SimOptions::Parse({"--view", "--view-file", "end.html", "--deck", "8x4"}, options),
+              "");
+    EXPECT_TRUE(options.view);
+    EXPECT_EQ(options.viewFile, "end.html");
+    EXPECT_EQ(options.columns, 8);
+    EXPECT_EQ(options.rows, 4);
+
+    SimOptions defaults;
+    ASSERT_EQ(SimOptions::Parse({}, defaults), "");
+    EXPECT_FALSE(defaults.view);
+    EXPECT_EQ(defaults.viewFile, "");
+    EXPECT_EQ(defaults.columns, 5);
+    EXPECT_EQ(defaults.rows, 3);
+}
+
 TEST(SimOptions, ReadsTheDialOptionsInOrder) {
     SimOptions options;
     ASSERT_EQ(SimOptions::Parse({"--turn", "3", "--push", "--press", "a", "--tap", "--turn", "-1"},
@@ -624,6 +658,16 @@ TEST(SimOptions, RejectsWhatCannotWork) {
         {{"--deep-link", "a\nclose"}, "--deep-link needs a URL on one line"},
         {{"--script", "s", "--wake"}, "--script and --wake or --deep-link cannot be combined"},
         {{"--wake", "--check", "s"}, "cannot be combined with --script, --press"},
+        {{"--view-file"}, "--view-file needs a value"},
+        {{"--view-file", ""}, "--view-file needs a file name"},
+        {{"--check", "s", "--view"}, "--check starts nothing"},
+        {{"--view-file", "f", "--check", "s"}, "--check starts nothing"},
+        {{"--deck", "0x3"}, "--deck needs COLUMNSxROWS, from 1x1 to 16x8"},
+        {{"--deck", "17x3"}, "--deck needs COLUMNSxROWS"},
+        {{"--deck", "5x9"}, "--deck needs COLUMNSxROWS"},
+        {{"--deck", "5x"}, "--deck needs COLUMNSxROWS"},
+        {{"--deck", "5*3"}, "--deck needs COLUMNSxROWS"},
+        {{"--deck", "5x3x2"}, "--deck needs COLUMNSxROWS"},
         {{"--verbose"}, "unknown option --verbose"},
         {{"a", "b"}, "only one plugin executable"},
     };

@@ -40,10 +40,14 @@ no_arguments() {
 # in another (the picture of all images), which it silently leaves blank without it.
 CORVANE_BUILD_PACKAGES="g++ cmake make ccache librsvg2-bin librsvg2-common libwebsocketpp-dev libasio-dev nlohmann-json3-dev"
 
+# The browser test of the host simulator's deck view: Debian's Chromium and its chromedriver,
+# driven from Node.js (Debian's, unless a node is installed already).
+CORVANE_BROWSER_PACKAGES="chromium chromium-driver$(command -v node >/dev/null || echo " nodejs")"
+
 # The Debian packages each test suite needs (scripts/suites/<suite>.sh).
 declare -A CORVANE_SUITE_PACKAGES=(
-    [default]="$CORVANE_BUILD_PACKAGES libgtest-dev valgrind"
-    [asan]="$CORVANE_BUILD_PACKAGES libgtest-dev valgrind"
+    [default]="$CORVANE_BUILD_PACKAGES libgtest-dev valgrind $CORVANE_BROWSER_PACKAGES"
+    [asan]="$CORVANE_BUILD_PACKAGES libgtest-dev valgrind $CORVANE_BROWSER_PACKAGES"
     [windows]="$CORVANE_BUILD_PACKAGES g++-mingw-w64-x86-64-posix wine64 googletest libgtest-dev valgrind"
     [macos]="$CORVANE_BUILD_PACKAGES googletest clang-14 llvm-14"
 )

@@ -2,19 +2,20 @@
 
 #include <utility>
 
-HostEvents::HostEvents(std::string deviceID) : mDeviceID(std::move(deviceID)) {}
+HostEvents::HostEvents(std::string deviceID, int columns, int rows)
+    : mDeviceID(std::move(deviceID)), mColumns(columns), mRows(rows) {}
 
-json HostEvents::DeviceInfo() {
+json HostEvents::DeviceInfo(int columns, int rows) {
     return {{"name", kDeviceName},
-            {"size", {{"columns", kColumns}, {"rows", kRows}}},
+            {"size", {{"columns", columns}, {"rows", rows}}},
             {"type", kDeviceType}};
 }
 
 json HostEvents::Coordinates(const std::string& context) {
     const auto [entry, added] =
-        mPositions.emplace(context, static_cast<int>(mPositions.size()) % (kColumns * kRows));
+        mPositions.emplace(context, static_cast<int>(mPositions.size()) % (mColumns * mRows));
     (void)added;
-    return {{"column", entry->second % kColumns}, {"row", entry->second / kColumns}};
+    return {{"column", entry->second % mColumns}, {"row", entry->second / mColumns}};
 }
 
 std::string HostEvents::KeyEvent(const std::string& event, const std::string& action,
@@ -52,7 +53,9 @@ std::string HostEvents::TouchTap(const std::string& action, const std::string& c
 }
 
 std::string HostEvents::DeviceDidConnect(const std::string& device) const {
-    return json{{"device", device}, {"deviceInfo", DeviceInfo()}, {"event", "deviceDidConnect"}}
+    return json{{"device", device},
+                {"deviceInfo", DeviceInfo(mColumns, mRows)},
+                {"event", "deviceDidConnect"}}
         .dump();
 }
 

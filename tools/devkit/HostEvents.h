@@ -17,11 +17,12 @@ public:
     /// The dials of the simulated device, in one row below its keys.
     static constexpr int kDials = 4;
 
-    /// Events for keys on the device `deviceID`.
-    explicit HostEvents(std::string deviceID);
+    /// Events for keys on the device `deviceID`, of `columns` × `rows` keys.
+    explicit HostEvents(std::string deviceID, int columns = kColumns, int rows = kRows);
 
-    /// The description of the simulated device a host sends with "deviceDidConnect".
-    static json DeviceInfo();
+    /// The description of the simulated device of `columns` × `rows` keys, as a host sends
+    /// it with "deviceDidConnect".
+    static json DeviceInfo(int columns = kColumns, int rows = kRows);
 
     /// "keyDown", "keyUp", "willAppear" or "willDisappear" for one key with its `settings`. A
     /// context seen for the first time takes the next position on the device.
@@ -92,6 +93,8 @@ private:
     std::string Event(const std::string& event, const std::string& action,
                       const std::string& context, const json& payload) const;
     std::string mDeviceID;
+    int mColumns;
+    int mRows;
     std::map<std::string, int> mPositions;      ///< context → position, in order of first use
     std::map<std::string, int> mDialPositions;  ///< the same for dials
 

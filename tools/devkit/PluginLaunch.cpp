@@ -27,7 +27,7 @@ std::pair<std::string, std::string> PluginLaunch::PluginIdentity(const std::stri
 }
 
 std::string PluginLaunch::InfoRecord(const Host& host) {
-    json device = HostEvents::DeviceInfo();
+    json device = HostEvents::DeviceInfo(host.columns, host.rows);
     device["id"] = host.deviceID;
     const json info = {{"application",
                         {{"font", "sans-serif"},

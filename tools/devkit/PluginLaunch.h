@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "HostEvents.h"
+
 /// How a host starts a plugin: the folder it runs in, the four launch parameters and the
 /// info record describing the host.
 class PluginLaunch {
@@ -21,12 +23,14 @@ public:
 
     /// What the info record tells the plugin.
     struct Host {
-        std::string language;         ///< user-interface language, e.g. "en"
-        std::string platform;         ///< "mac" or "linux"
-        std::string platformVersion;  ///< the operating system's version
-        std::string pluginUUID;       ///< the plugin's identifier, e.g. "com.corvane.remote"
-        std::string pluginVersion;    ///< the plugin's version from its manifest
-        std::string deviceID;         ///< the one device connected
+        std::string language;                ///< user-interface language, e.g. "en"
+        std::string platform;                ///< "mac" or "linux"
+        std::string platformVersion;         ///< the operating system's version
+        std::string pluginUUID;              ///< the plugin's identifier, e.g. "com.corvane.remote"
+        std::string pluginVersion;           ///< the plugin's version from its manifest
+        std::string deviceID;                ///< the one device connected
+        int columns = HostEvents::kColumns;  ///< its keys
+        int rows = HostEvents::kRows;
     };
 
     /// The plugin folder of an executable, found as the plugin finds it, or, when it sits in

@@ -65,11 +65,21 @@ HostSimulator::HostSimulator(const SimOptions& options, std::string platform,
       mPlatform(std::move(platform)),
       mPlatformVersion(std::move(platformVersion)),
       mTranscript(out),
+      mEvents(kDeviceID, options.columns, options.rows),
+      mView(ViewOf(options)),
       mHost([this](const std::string& message) {
           ++mMessages;
           mTranscript.Print(Transcript::kFromPlugin, Labelled(message));
           Answer(message);
-      }) {}
+          if (mView) {
+              mView->FromPlugin(message);
+          }
+      }) {
+    if (mView) {
+        mTranscript.Listen(
+            [this](const std::string& who, const std::string& entry) { mView->Log(who, entry); });
+    }
+}
 
 int HostSimulator::Run(const CheckedScript& script) {
     for (const CheckedScript::Line& line : script.Lines()) {
@@ -92,6 +102,9 @@ int HostSimulator::Run(std::istream& typed) {
 int HostSimulator::Session(const std::function<void()>& play) {
     mTranscript.Print(Transcript::kHost,
                       "listens on ws://127.0.0.1:" + std::to_string(mHost.Port()));
+    if (mOptions.view) {
+        ServeView();
+    }
     if (mOptions.companion) {
         OpenCompanion();
     }
@@ -106,9 +119,13 @@ int HostSimulator::Session(const std::function<void()>& play) {
             mExitedAtLine == 0) {
             AwaitAlerts(static_cast<int>(mOptions.pressActions.size()));
         }
+        if (mOptions.view && mExitedAtLine == 0) {
+            AwaitViewEnd();
+        }
     }
     EndPlugin(registered);
     Summarize();
+    WriteViewFile();
     if (mExitedAtLine > 0) {
         return kPluginExited;
     }
@@ -162,8 +179,9 @@ bool HostSimulator::Launch() {
     const std::string manifest = FileContent::Read(folder + "/manifest.json").value_or("");
     const auto [pluginID, pluginVersion] = PluginLaunch::PluginIdentity(folder, manifest);
     mPluginUUID = NewPluginUUID();
-    const std::string info = PluginLaunch::InfoRecord(
-        {mOptions.language, mPlatform, mPlatformVersion, pluginID, pluginVersion, kDeviceID});
+    const std::string info =
+        PluginLaunch::InfoRecord({mOptions.language, mPlatform, mPlatformVersion, pluginID,
+                                  pluginVersion, kDeviceID, mOptions.columns, mOptions.rows});
     std::vector<std::string> arguments =
         PluginLaunch::Arguments(std::to_string(mHost.Port()), mPluginUUID, info);
 
@@ -360,6 +378,8 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
 }
 
 void HostSimulator::SendEvents(const ScriptCommand& command, int line) {
+    // The script and a hand on the page send from different threads.
+    std::lock_guard<std::mutex> sending(mSending);
     using Kind = ScriptCommand::Kind;
     ScriptCommand sent = command;
     std::string refusal;
@@ -379,7 +399,7 @@ void HostSimulator::SendEvents(const ScriptCommand& command, int line) {
         frames = EventFrames::Of(mEvents, sent).value_or(std::vector<std::string>{});
     }
     if (!refusal.empty()) {
-        Problem(Transcript::kHost, "line " + std::to_string(line) + ": " + refusal);
+        Problem(Transcript::kHost, Where(line) + ": " + refusal);
     }
     for (const std::string& frame : frames) {
         Send(frame, line);
@@ -429,9 +449,11 @@ void HostSimulator::Send(const std::string& frame, int line) {
     mTranscript.Print(Transcript::kToPlugin, Labelled(frame));
     if (mHost.Send(frame)) {
         ++mEventsSent;
+        if (mView) {
+            mView->FromHost(frame);
+        }
     } else {
-        Problem(Transcript::kHost,
-                "line " + std::to_string(line) + ": not sent, the connection is not open");
+        Problem(Transcript::kHost, Where(line) + ": not sent, the connection is not open");
     }
 }
 
@@ -552,8 +574,8 @@ void HostSimulator::Warn(const std::string& undeclared, int line) {
     if (undeclared.empty() || !mWarnings.insert(undeclared).second) {
         return;
     }
-    mTranscript.Print(Transcript::kHost, "warning, line " + std::to_string(line) + ": " +
-                                             undeclared + " (a host would not send it)");
+    mTranscript.Print(Transcript::kHost, "warning, " + Where(line) + ": " + undeclared +
+                                             " (a host would not send it)");
 }
 
 void HostSimulator::Problem(const char* who, const std::string& text) {
@@ -616,6 +638,10 @@ void HostSimulator::Summarize() {
         summary += "; all well";
     }
     mTranscript.Print(Transcript::kHost, summary);
+}
+
+std::string HostSimulator::Where(int line) {
+    return line > 0 ? "line " + std::to_string(line) : std::string("by hand");
 }
 
 std::string HostSimulator::Timeout() const {

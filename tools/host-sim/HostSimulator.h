@@ -16,6 +16,7 @@
 #include "CheckedScript.h"
 #include "ChildProcess.h"
 #include "CompanionMonitor.h"
+#include "DeckView.h"
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "ManifestCheck.h"
@@ -30,6 +31,9 @@ class HostSimulator {
 public:
     /// The device the simulated host has connected.
     static constexpr const char* kDeviceID = "CORVANE-SIM-DECK-1";
+
+    /// How often the open view looks whether the plugin has gone.
+    static constexpr std::chrono::milliseconds kViewCheckInterval{20};
 
     /// A host for `options` on the platform `platform` ("mac" or "linux") in the version
     /// `platformVersion`, printing to `out`.
@@ -66,7 +70,7 @@ private:
     Transcript mTranscript;
     std::mutex
         mHostMutex;  ///< guards mEvents and mSettings: the answers go from the server's thread
-    HostEvents mEvents{kDeviceID};
+    HostEvents mEvents;
     SettingsStore mSettings;
     std::string mPluginUUID;
     std::atomic<int> mMessages{0};
@@ -81,6 +85,8 @@ private:
     bool mTerminated = false;
     bool mExitReported = false;
     int mExitedAtLine = 0;  ///< the line at which the plugin was seen to have exited, if it did
+    std::unique_ptr<DeckView> mView;  ///< --view or --view-file: the deck drawn
+    std::mutex mSending;              ///< the script's events and those of a hand on the page
     HostServer mHost;
     std::unique_ptr<CompanionMonitor> mCompanion;
     std::string mCompanionError;  ///< why --companion could not listen
@@ -99,7 +105,8 @@ private:
         const std::function<std::optional<std::string>(std::chrono::milliseconds)>& next,
         std::chrono::steady_clock::time_point deadline, int line);
     void Execute(const ScriptCommand& command, int line);
-    /// Sends the events of `command`, with the settings the host keeps for its key.
+    /// Sends the events of `command`, with the settings the host keeps for its key (`line` 0:
+    /// from a hand on the page).
     void SendEvents(const ScriptCommand& command, int line);
     /// Keeps what the plugin sets, and answers what it asks, as a host does.
     void Answer(const std::string& message);
@@ -123,4 +130,13 @@ private:
     void EndPlugin(bool registered);
     void Summarize();
     std::string Timeout() const;
+    /// "line N", or "by hand" for line 0.
+    static std::string Where(int line);
+    /// The deck view the options ask for, if they ask for one (HostSimulatorView.cpp).
+    static std::unique_ptr<DeckView> ViewOf(const SimOptions& options);
+    void ServeView();
+    /// Keeps the session open for the hands on the page until it asks to end, or the plugin
+    /// exits.
+    void AwaitViewEnd();
+    void WriteViewFile();
 };

@@ -17,6 +17,25 @@ bool ParseTimeout(const std::string& text, std::chrono::milliseconds& timeout) {
     return value.has_value();
 }
 
+constexpr unsigned kMaxColumns = 16;
+constexpr unsigned kMaxRows = 8;
+
+// COLUMNSxROWS, each from 1 to its largest.
+bool ParseDeck(const std::string& text, SimOptions& options) {
+    const std::size_t by = text.find('x');
+    if (by == std::string::npos) {
+        return false;
+    }
+    const auto columns = StrictNumber::Parse(text.substr(0, by), 1, kMaxColumns);
+    const auto rows = StrictNumber::Parse(text.substr(by + 1), 1, kMaxRows);
+    if (!columns || !rows) {
+        return false;
+    }
+    options.columns = static_cast<int>(*columns);
+    options.rows = static_cast<int>(*rows);
+    return true;
+}
+
 // A --press action becomes a word of a script line.
 bool IsWord(const std::string& text) {
     return !text.empty() && text.find_first_of(" \t\r\n") == std::string::npos;
@@ -32,6 +51,8 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
             options.help = true;
         } else if (argument == "--companion") {
             options.companion = true;
+        } else if (argument == "--view") {
+            options.view = true;
         } else if (argument == "--push" || argument == "--tap") {
             options.dialSteps.push_back(argument.substr(2));
         } else if (argument == "--wake") {
@@ -49,7 +70,8 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
             }
             options.dialSteps.push_back("turn " + arguments[++i]);
         } else if (argument == "--script" || argument == "--check" || argument == "--press" ||
-                   argument == "--language" || argument == "--timeout") {
+                   argument == "--language" || argument == "--timeout" ||
+                   argument == "--view-file" || argument == "--deck") {
             if (!hasValue) {
                 return argument + " needs a value";
             }
@@ -63,6 +85,16 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
                     return "--press needs an action without blanks";
                 }
                 options.pressActions.push_back(value);
+            } else if (argument == "--deck") {
+                if (!ParseDeck(value, options)) {
+                    return "--deck needs COLUMNSxROWS, from 1x1 to " + std::to_string(kMaxColumns) +
+                           "x" + std::to_string(kMaxRows);
+                }
+            } else if (argument == "--view-file") {
+                if (value.empty()) {
+                    return "--view-file needs a file name";
+                }
+                options.viewFile = value;
             } else if (argument == "--language") {
                 options.language = value;
             } else if (!ParseTimeout(value, options.timeout)) {
@@ -92,6 +124,9 @@ std::string SimOptions::Parse(const std::vector<std::string>& arguments, SimOpti
         return "--check names the script itself: it cannot be combined with --script, --press, "
                "--turn, --push, --tap, --wake or --deep-link";
     }
+    if (!options.checkPath.empty() && (options.view || !options.viewFile.empty())) {
+        return "--check starts nothing: it cannot be combined with --view or --view-file";
+    }
     return "";
 }
 
@@ -120,12 +155,21 @@ Runs a plugin executable (default: the one in the built plugin folder) against a
   --companion       also listen on UDP )" +
            std::string(corvane::kCompanionAddress) + ":" + std::to_string(corvane::kCompanionPort) +
            R"( and print the datagrams that arrive
+  --view            draw the deck in a browser: serves a page on 127.0.0.1 at a free port
+                    (its address is printed at the start), where the keys and dials show
+                    what the plugin sets and are pressed, turned and tapped by hand; after
+                    the script (standard input is not read) the session stays open until
+                    the page's End button
+  --view-file FILE  at the end, write the deck as it stands (keys, titles, images, the last
+                    alert or OK of each key, the transcript) to FILE, one HTML file
+  --deck COLSxROWS  the device's keys (default: 5x3), in the info record, the places keys
+                    take, and the view
   --language LANG   the language in the info record (default: en)
   --timeout MS      bound of each wait: registration, expectations, exit (default: 5000)
   --help            this text
 
-Without --script, --press, --turn, --push, --tap, --wake or --deep-link the script is read
-from standard input, and each line runs as soon as it is read: type the lines, and end the
+Without --script, --press, --turn, --push, --tap, --wake, --deep-link or --view the script
+is read from standard input, and each line runs as soon as it is read: type the lines, and end the
 input with Ctrl+D. A script file (and the options' script) is read whole before the plugin
 starts, and every malformed line is reported then.
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "logging/LogEscaping.h"
 
@@ -18,6 +19,14 @@ void Transcript::Print(const std::string& who, const std::string& text) {
     const std::string entry = Format(std::chrono::steady_clock::now() - mStart, who, text);
     std::lock_guard<std::mutex> lock(mMutex);
     mOut << entry << std::flush;
+    if (mListener) {
+        mListener(who, entry);
+    }
+}
+
+void Transcript::Listen(
+    std::function<void(const std::string& who, const std::string& entry)> listener) {
+    mListener = std::move(listener);
 }
 
 std::string Transcript::Format(std::chrono::steady_clock::duration elapsed, const std::string& who,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -25,6 +26,9 @@ public:
     /// Prints one entry and flushes it.
     void Print(const std::string& who, const std::string& text);
 
+    /// Hands each entry, as printed, also to `listener`, in order; set before any Print.
+    void Listen(std::function<void(const std::string& who, const std::string& entry)> listener);
+
     /// One entry as printed `elapsed` after the start: the offset in seconds, `who`, then
     /// `text`; further lines of the text are indented to where the text starts, and its other
     /// control bytes are escaped ("\x1b", "\r", ...).
@@ -41,5 +45,6 @@ public:
 private:
     std::ostream& mOut;
     std::mutex mMutex;
+    std::function<void(const std::string& who, const std::string& entry)> mListener;
     const std::chrono::steady_clock::time_point mStart;
 };

@@ -151,6 +151,7 @@ int main(int argc, char* argv[]) {
     if (builtIn) {
         options.pluginPath = CORVANE_PLUGIN_EXECUTABLE;
     }
+    options.viewAssets = CORVANE_VIEW_ASSETS;
     if (!options.checkPath.empty()) {
         return Check(options.checkPath, options.pluginPath, builtIn);
     }
@@ -187,6 +188,9 @@ int main(int argc, char* argv[]) {
         }
         std::istringstream pressed(lines);
         script.emplace(pressed);
+    } else if (options.view) {
+        std::istringstream none;  // the page is the input
+        script.emplace(none);
     } else if (isatty(STDIN_FILENO)) {
         std::cerr << "corvane-host-sim: reading the script from standard input; "
                      "end it with Ctrl+D (--help lists the commands)\n";
