@@ -383,8 +383,10 @@ TEST(HostEvents, KeyEventsCarryAHostsPayloadAndAPositionPerKey) {
 
 TEST(HostEvents, AnotherDeckSizePlacesKeysAndDescribesTheDevice) {
     HostEvents events("DECK", 3, 2);
+    constexpr int kKeys = 7;
     std::vector<json> positions;
-    for (int key = 0; key < 7; ++key) {
+    positions.reserve(kKeys);
+    for (int key = 0; key < kKeys; ++key) {
         positions.push_back(json::parse(
             events.KeyEvent("willAppear", "a", std::to_string(key)))["payload"]["coordinates"]);
     }
