@@ -716,7 +716,7 @@ TEST_F(HostSimRun, ViewFileDrawsTheDeckAsItEnds) {
     // The key with its last title, the manifest's image inside, the transcript.
     EXPECT_NE(html.find(R"("context":"key-1")"), std::string::npos) << html;
     EXPECT_NE(html.find(R"("title":"42")"), std::string::npos) << html;
-    EXPECT_NE(html.find(R"("images/counter":"data:image/svg+xml;base64,)"), std::string::npos);
+    EXPECT_NE(html.find(R"("images/keys/count":"data:image/png;base64,)"), std::string::npos);
     EXPECT_NE(html.find("plugin -\\u003e host       setTitle"), std::string::npos);
 
     EXPECT_EQ(Simulate({"--script", script, "--view-file", At("no/such/folder/deck.html"),
