@@ -28,16 +28,18 @@ function onPath(name) {
 }
 
 // Resolves with the first match of `pattern` in what `child` prints, or fails after the bound.
-// What the child has printed so far counts: a simulator keeps it in `output`.
+// What the child has printed so far counts: a simulator keeps it all in `output`, which its own
+// listener, added first, has grown by each chunk before this one looks.
 function awaitOutput(child, pattern, what) {
   return new Promise((resolve, reject) => {
     let seen = '';
-    const before = (child.output || '').match(pattern);
+    const printed = () => (child.output === undefined ? seen : child.output);
+    const before = printed().match(pattern);
     if (before) return resolve(before);
-    const timer = setTimeout(() => reject(new Error('no ' + what + ' within ' + bound + ' ms:\n' + seen)), bound);
+    const timer = setTimeout(() => reject(new Error('no ' + what + ' within ' + bound + ' ms:\n' + printed())), bound);
     const look = (chunk) => {
       seen += chunk;
-      const match = seen.match(pattern);
+      const match = printed().match(pattern);
       if (match) {
         clearTimeout(timer);
         child.stdout.off('data', look);
