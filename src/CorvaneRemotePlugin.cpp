@@ -55,7 +55,7 @@ std::string CorvaneRemotePlugin::DatagramText(const std::string& action, const c
 
 std::set<std::string> CorvaneRemotePlugin::VisibleContexts() const {
     std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
-    return mVisibleContexts;
+    return mVisibleContexts.Contexts();
 }
 
 void CorvaneRemotePlugin::KeyDownForAction(const std::string& action, const std::string& context,
@@ -207,13 +207,17 @@ void CorvaneRemotePlugin::LogBoth(const std::string& line) {
 void CorvaneRemotePlugin::WillAppearForAction(const std::string&, const std::string& context,
                                               const json&, const std::string&) {
     std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
-    mVisibleContexts.insert(context);
+    if (mVisibleContexts.Show(context)) {
+        Logger::Log("Keys shown beyond %s or %s KiB of contexts: not remembered\n",
+                    std::to_string(ShownKeys::kKept).c_str(),
+                    std::to_string(ShownKeys::kContextBytes / 1024).c_str());
+    }
 }
 
 void CorvaneRemotePlugin::WillDisappearForAction(const std::string&, const std::string& context,
                                                  const json&, const std::string&) {
     std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
-    mVisibleContexts.erase(context);
+    mVisibleContexts.Hide(context);
 }
 
 void CorvaneRemotePlugin::DeviceDidConnect(const std::string&, const json&) {}

@@ -12,6 +12,7 @@
 #include "remote/DialRate.h"
 #include "remote/RemoteConfig.h"
 #include "remote/SendQueue.h"
+#include "remote/ShownKeys.h"
 #include "remote/WakeTimer.h"
 
 class DatagramWatch;
@@ -31,7 +32,7 @@ public:
     /// The datagram of one key event: the action and its type as JSON indented by 4 spaces.
     static std::string DatagramText(const std::string& action, const char* actionType);
 
-    /// The contexts of the plugin's keys shown right now.
+    /// The contexts of the plugin's keys shown right now, as far as ShownKeys remembers them.
     std::set<std::string> VisibleContexts() const;
 
     /// Key events are forwarded by their action alone.
@@ -71,7 +72,7 @@ protected:
 
 private:
     mutable std::mutex mVisibleContextsMutex;
-    std::set<std::string> mVisibleContexts;
+    ShownKeys mVisibleContexts;
     std::unique_ptr<UDPClient> mUDPClient;
     /// "address:port" of the companion, for the log lines.
     std::string mCompanionName;

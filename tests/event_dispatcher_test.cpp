@@ -64,6 +64,9 @@ const DispatchCase kCases[] = {
      R"(TouchTap|a|c|{"hold":false,"tapPos":[1,2]}|)"},
     {"raw UTF-8 and escapes", R"({"action":"\u00e9\"\\","event":"keyDown"})",
      "KeyDown|\xc3\xa9\"\\||null|"},
+    {"settings cut inside a character",
+     R"({"action":"a","context":"c","event":"keyUp","payload":{"settings":{"t":"ab\ud83d"}}})",
+     "KeyUp|a|c|{\"settings\":{\"t\":\"ab\xef\xbf\xbd\"}}|"},
 };
 
 TEST(ESDEventDispatcher, CallsTheHandlerTheEventNames) {

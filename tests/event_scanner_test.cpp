@@ -220,6 +220,9 @@ TEST(ESDEventScanner, MembersNobodyReadsMayHoldWhatTheParserCannot) {
          R"({"event":"keyDown","action":"a","payload":{"s":[1.5,"\u00e9"]},"x":-1e400})", "keyDown",
          "a", "", "{\"s\":[1.5,\"\xc3\xa9\"]}"},
         {"a message that is not an object", R"([1e400,"\ud800"])", "", "", "", "null"},
+        {"members read of another type that the library can represent",
+         R"({"event":"keyDown","action":[1e-400,"\u00e9"],"context":{"a":-1.5e300}})", "keyDown",
+         "", "", "null"},
         {"a byte-order mark in front",
          "\xEF\xBB\xBF"
          R"({"action":"a","context":"c","event":"keyDown","x":1e400})",
@@ -240,26 +243,44 @@ TEST(ESDEventScanner, MembersNobodyReadsMayHoldWhatTheParserCannot) {
 }
 
 TEST(ESDEventScanner, MembersReadMustBeReadable) {
+    // A member read that is of another type than the one wanted is still read: what the library
+    // cannot represent in it refuses the message, as a parse of the whole message would.
     const struct {
         const char* name;
-        const char* text;
+        std::string text;
+        bool refusedWithoutObjects;  // the member is read by a plugin that reads no objects
     } cases[] = {
-        {"lone surrogate in the action", R"({"action":"\ud800","event":"keyDown"})"},
-        {"lone surrogate in the event", R"({"event":"\udc00"})"},
-        {"number out of range in the payload", R"({"event":"keyDown","payload":{"x":1e400}})"},
-        {"lone surrogate in a deep link",
-         R"({"event":"didReceiveDeepLink","payload":{"url":"\ud800"}})"},
+        {"lone surrogate in the action", R"({"action":"\ud800","event":"keyDown"})", true},
+        {"lone surrogate in the event", R"({"event":"\udc00"})", true},
+        {"number out of range in the payload", R"({"event":"keyDown","payload":{"x":1e400}})",
+         false},
+        {"number out of range as the action", R"({"event":"keyDown","action":1e400})", true},
+        {"number out of range as the event", R"({"action":"a","event":-1e400})", true},
+        {"400-digit integer as the context",
+         R"({"event":"keyUp","context":)" + std::string(400, '9') + "}", true},
+        {"lone surrogate in an array as the device", R"({"event":"keyDown","device":["\ud800"]})",
+         true},
+        {"number out of range in an object as the context",
+         R"({"event":"keyUp","context":{"a":[1,1e400]}})", true},
+        {"number out of range as a deep link's url",
+         R"({"event":"didReceiveDeepLink","payload":{"url":[1e400]}})", true},
+        {"array payload holding a number out of range", R"({"event":"keyDown","payload":[1e400]})",
+         false},
+        {"device info that is a string holding a lone surrogate",
+         R"({"event":"deviceDidConnect","deviceInfo":"\ud800"})", false},
     };
     for (const auto& message : cases) {
         SCOPED_TRACE(message.name);
         EXPECT_THROW(ESDEventScanner::Read(message.text), json::exception);
+        if (message.refusedWithoutObjects) {
+            EXPECT_THROW(ESDEventScanner::Read(message.text, false), json::exception);
+        } else {
+            EXPECT_NO_THROW(ESDEventScanner::Read(message.text, false));
+        }
     }
-    // Without its objects read, the payload's number no longer matters; its texts still do, but
-    // only for the event that reads them.
-    EXPECT_EQ(ESDEventScanner::Read(cases[2].text, false).event, "keyDown");
-    EXPECT_THROW(ESDEventScanner::Read(cases[3].text, false), json::exception);
+    // A deep link's url is read only for its event.
     const ESDEventFields key =
-        ESDEventScanner::Read(R"({"event":"keyDown","payload":{"url":"\ud800"}})", false);
+        ESDEventScanner::Read(R"({"event":"keyDown","payload":{"url":[1e400]}})", false);
     EXPECT_EQ(key.event, "keyDown");
     EXPECT_EQ(key.url, "");
 }
@@ -283,6 +304,55 @@ TEST(ESDEventScanner, PayloadTextsAreReadForTheirEventsOnly) {
             EXPECT_EQ(fields.application, message.application);
             EXPECT_EQ(fields.url, message.url);
         }
+    }
+}
+
+// An inspector that cuts a text inside a character leaves a lone surrogate in the key's
+// settings, and the host sends them with every event of that key: inside the payload it reads
+// as U+FFFD, so the payload is built and the key keeps working.
+TEST(ESDEventScanner, LoneSurrogatesInThePayloadReadAsTheReplacementCharacter) {
+    const std::string replacement = "\xef\xbf\xbd";  // U+FFFD in UTF-8
+    const struct {
+        const char* name;
+        std::string payload;  // as the host writes it
+        std::string built;    // as dump() writes it
+    } cases[] = {
+        {"a text cut after the high half", R"({"settings":{"label":"ab\ud83d"}})",
+         R"({"settings":{"label":"ab)" + replacement + R"("}})"},
+        {"a low half alone", R"({"s":"\udc00x"})", R"({"s":")" + replacement + R"(x"})"},
+        {"a high half before another escape", R"({"s":"\ud83d\u0041"})",
+         R"({"s":")" + replacement + R"(A"})"},
+        {"halves in the wrong order", R"({"s":"\ude00\ud83d"})",
+         R"({"s":")" + replacement + replacement + R"("})"},
+        {"a high half before a pair", R"({"s":"\ud83d\ud83d\ude00"})",
+         R"({"s":")" + replacement + "\xf0\x9f\x98\x80\"}"},
+        {"a pair is kept", R"({"s":"\ud83d\ude00"})", "{\"s\":\"\xf0\x9f\x98\x80\"}"},
+        {"an escaped backslash is no escape", R"({"s":"\\ud800"})", R"({"s":"\\ud800"})"},
+        {"in a member name", R"({"\ud800":1})", R"({")" + replacement + R"(":1})"},
+        {"deep in an array", R"({"s":[[{"t":["\udbff"]}]]})",
+         R"({"s":[[{"t":[")" + replacement + R"("]}]]})"},
+    };
+    for (const auto& payload : cases) {
+        SCOPED_TRACE(payload.name);
+        const ESDEventFields fields = ESDEventScanner::Read(
+            R"({"action":"a","context":"c","event":"keyDown","payload":)" + payload.payload + "}");
+        EXPECT_EQ(fields.event, "keyDown");
+        EXPECT_EQ(fields.context, "c");
+        EXPECT_EQ(fields.payload.dump(), payload.built);
+        EXPECT_EQ(fields.payloadText, payload.payload);
+    }
+    // The texts read in a payload are read the same way, objects built or not.
+    for (const bool readObjects : {true, false}) {
+        SCOPED_TRACE(readObjects ? "with objects" : "without objects");
+        EXPECT_EQ(ESDEventScanner::Read(
+                      R"({"event":"didReceiveDeepLink","payload":{"url":"x\ud800"}})", readObjects)
+                      .url,
+                  "x" + replacement);
+        EXPECT_EQ(ESDEventScanner::Read(
+                      R"({"event":"applicationDidLaunch","payload":{"application":"\udfff"}})",
+                      readObjects)
+                      .application,
+                  replacement);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/EPLJSONUtils.h"
+#include "reading/ESDJSONEscapes.h"
 #include "reading/ESDJSONSkimmer.h"
 #include "reading/ESDPlainJSONReader.h"
 
@@ -98,17 +99,14 @@ bool ReadMember(ESDPlainJSONReader& reader, std::string_view message, std::strin
 // A member name written with escapes (rare), decoded as the parser would. Empty, which names
 // none of ours, when it is longer than any spelling of a name of `longest` bytes (six bytes a
 // character at most), so a long name is never built, or when the parser cannot decode it (a
-// lone surrogate).
+// lone surrogate): a message may hold millions of such names, and none costs an exception.
 std::string DecodedName(std::string_view key, std::size_t longest) {
     constexpr std::size_t kLongestEscape = 6;  // \uXXXX
-    if (key.size() > kLongestEscape * longest) {
+    std::string decoded;
+    if (key.size() > kLongestEscape * longest || !ESDJSONEscapes::Decode(key, decoded)) {
         return "";
     }
-    try {
-        return json::parse(std::string("\"").append(key).append("\"")).get<std::string>();
-    } catch (const json::exception&) {
-        return "";
-    }
+    return decoded;
 }
 
 // The longest name the readers look for, in a message or in its payload.
@@ -143,10 +141,44 @@ struct MemberTexts {
     }
 };
 
+// Reads a value with the JSON library without building any of it, and raises the library's
+// own error for what it cannot represent (a number out of its range, a lone surrogate).
+struct RepresentableCheck {
+    bool null() { return true; }
+    bool boolean(bool /*value*/) { return true; }
+    bool number_integer(json::number_integer_t /*value*/) { return true; }
+    bool number_unsigned(json::number_unsigned_t /*value*/) { return true; }
+    bool number_float(json::number_float_t /*value*/, const json::string_t& /*text*/) {
+        return true;
+    }
+    bool string(json::string_t& /*value*/) { return true; }
+    bool binary(json::binary_t& /*value*/) { return true; }
+    bool start_object(std::size_t /*size*/) { return true; }
+    bool key(json::string_t& /*name*/) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t /*size*/) { return true; }
+    bool end_array() { return true; }
+    template <typename Error>
+    bool parse_error(std::size_t /*at*/, const std::string& /*token*/, const Error& error) {
+        throw error;
+    }
+};
+
+// A member read of another type than the one wanted still counts as read: what the library
+// cannot represent in it refuses the message, as a parse of the whole message would.
+void CheckRepresentable(std::string_view value) {
+    RepresentableCheck check;
+    json::sax_parse(value.begin(), value.end(), &check);
+}
+
 // A member the dispatcher reads as text: "" unless it is a string. Only here does a string the
 // parser cannot read (a lone surrogate) raise its error.
 std::string TextOf(std::string_view value) {
-    if (value.empty() || value.front() != '"') {
+    if (value.empty()) {
+        return "";
+    }
+    if (value.front() != '"') {
+        CheckRepresentable(value);
         return "";
     }
     if (value.find('\\') == std::string_view::npos) {
@@ -161,6 +193,7 @@ bool IsObject(std::string_view value) {
 
 // The texts the dispatcher reads in the payload of `event`, from the payload as written (the
 // skimmer has checked it). Only the event that reads one decodes it: only what is read can fail.
+// A lone surrogate in it is read as the replacement character, as in the payload built.
 void ReadPayloadTexts(std::string_view payload, ESDEventFields& fields) {
     std::string* wanted = TextTheEventReads(fields);
     if (wanted == nullptr || !IsObject(payload)) {
@@ -173,13 +206,29 @@ void ReadPayloadTexts(std::string_view payload, ESDEventFields& fields) {
             value = member;  // a repeated key keeps its last
         }
     });
-    *wanted = TextOf(value);
+    std::string mended;
+    *wanted = TextOf(ESDJSONEscapes::WithoutLoneSurrogates(value, mended));
 }
 
-// A member the dispatcher reads as an object: null unless it is one. The skimmer has checked
-// the whole message, its depth included: the parser alone reads the member.
+// A member the dispatcher reads as an object: null unless it is one (and representable, like
+// any member read). The skimmer has checked the whole message, its depth included: the parser
+// alone reads the member.
 json ObjectOf(std::string_view value) {
-    return IsObject(value) ? json::parse(value) : json();
+    if (IsObject(value)) {
+        return json::parse(value);
+    }
+    if (!value.empty()) {
+        CheckRepresentable(value);
+    }
+    return json();
+}
+
+// The payload: an inspector that cuts a text inside a character leaves a lone surrogate in the
+// settings, which the host then sends with every event of the key. Read as the replacement
+// character, it leaves the key working.
+json PayloadOf(std::string_view value) {
+    std::string mended;
+    return ObjectOf(ESDJSONEscapes::WithoutLoneSurrogates(value, mended));
 }
 
 // A number, true, false or null: a value whose text is short to build, unlike a string's.
@@ -219,7 +268,7 @@ ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects
     fields.action = TextOf(texts.action);
     fields.device = TextOf(texts.device);
     if (readObjects) {
-        fields.payload = ObjectOf(texts.payload);
+        fields.payload = PayloadOf(texts.payload);
         fields.deviceInfo = ObjectOf(texts.deviceInfo);
     }
     if (IsObject(texts.payload)) {
