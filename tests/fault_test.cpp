@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -829,6 +830,149 @@ TEST(FaultTest, FloodOfKeyEventsLosesNothingAndMemoryStaysFlat) {
 #endif
     rig.HostQuits();
 }
+
+/// A host event the plumbing reads, as the flood table sends it: any event, any action.
+struct HostEventRow {
+    const char* event;
+    const char* action;
+    const char* members;  ///< other members of the event ("name":value,), or ""
+    const char* payload;  ///< the members of its payload, never empty
+};
+
+// Every event ESDEventDispatcher reads gets its row here: each is sent in floods of new
+// contexts and with huge members, under the same bounds.
+const HostEventRow kEveryHostEvent[] = {
+    {"keyDown", "com.corvane.remote.play", "", R"("settings":{},"state":0)"},
+    {"keyUp", "com.corvane.remote.play", "", R"("settings":{},"state":0)"},
+    {"willAppear", "com.corvane.remote.play", "", R"("settings":{},"controller":"Keypad")"},
+    {"willDisappear", "com.corvane.remote.play", "", R"("settings":{})"},
+    {"deviceDidConnect", "", R"("deviceInfo":{"name":"Deck","size":{"columns":5,"rows":3}},)",
+     R"("settings":{})"},
+    {"deviceDidDisconnect", "", "", R"("settings":{})"},
+    {"sendToPlugin", "com.corvane.remote.play", "", R"("k":"v")"},
+    {"dialRotate", "com.corvane.remote.volume", "", R"("ticks":1,"pressed":false)"},
+    {"dialDown", "com.corvane.remote.volume", "", R"("settings":{})"},
+    {"dialUp", "com.corvane.remote.volume", "", R"("settings":{})"},
+    {"dialPress", "com.corvane.remote.volume", "", R"("pressed":true)"},
+    {"touchTap", "com.corvane.remote.volume", "", R"("tapPos":[1,2],"hold":false)"},
+    {"didReceiveSettings", "com.corvane.remote.play", "", R"("settings":{"label":"x"})"},
+    {"didReceiveGlobalSettings", "", "", R"("settings":{"k":1})"},
+    {"titleParametersDidChange", "com.corvane.remote.play", "", R"("title":"t","state":0)"},
+    {"propertyInspectorDidAppear", "com.corvane.remote.play", "", R"("settings":{})"},
+    {"propertyInspectorDidDisappear", "com.corvane.remote.play", "", R"("settings":{})"},
+    {"applicationDidLaunch", "", "", R"("application":"com.example.player")"},
+    {"applicationDidTerminate", "", "", R"("application":"com.example.player")"},
+    {"systemDidWakeUp", "", "", R"("settings":{})"},
+    {"didReceiveDeepLink", "", "", R"("url":"corvane://remote/play")"},
+};
+
+/// The frame of `row` on `context` and `device`, with `members` (each followed by a comma)
+/// in front of its own and `payloadMembers` in front of its payload's.
+std::string EventFrame(const HostEventRow& row, const std::string& context,
+                       const std::string& device, const std::string& members = "",
+                       const std::string& payloadMembers = "") {
+    return "{" + members + R"("action":")" + row.action + R"(","context":")" + context +
+           R"(","device":")" + device + R"(","event":")" + row.event + R"(",)" + row.members +
+           R"("payload":{)" + payloadMembers + row.payload + "}}";
+}
+
+/// Names a row by its event, in the test's name and in its messages.
+void PrintTo(const HostEventRow& row, std::ostream* out) {
+    *out << row.event;
+}
+
+class EveryHostEvent : public ::testing::TestWithParam<HostEventRow> {
+protected:
+    /// What every row must keep: the key after its messages follows within a second of the
+    /// plugin's CPU, the plugin's peak stays below 128 MiB, and the line about keys shown
+    /// beyond their bound comes once at most.
+    static void ExpectBounded(PluginRig& rig, const ProcessStats::Usage& before,
+                              const char* shape) {
+        const auto after = ProcessStats::Read(rig.plugin->Pid());
+        ASSERT_TRUE(after.has_value());
+        const double cpuSeconds = after->cpuSeconds - before.cpuSeconds;
+        RecordProperty(std::string(shape) + ": peak KiB", std::to_string(after->peakRssKiB));
+        RecordProperty(std::string(shape) + ": CPU s", std::to_string(cpuSeconds));
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow and quarantine are memory and time of its own.
+        EXPECT_LT(after->peakRssKiB, 128 * 1024) << rig.plugin->Stderr().substr(0, 2000);
+        EXPECT_LT(cpuSeconds, 1.0) << rig.plugin->Stderr().substr(0, 2000);
+#endif
+        rig.HostQuits();
+        const std::string log = rig.plugin->Stderr();
+        const std::string line = "Keys shown beyond ";
+        const std::size_t at = log.find(line);
+        EXPECT_TRUE(at == std::string::npos || log.find(line, at + 1) == std::string::npos)
+            << "more than one line";
+    }
+};
+
+// Two rounds of 10,000 messages, each on a context of 1 KB and a device never seen before: what
+// the second round leaves behind is what the plugin would keep of any longer flood.
+TEST_P(EveryHostEvent, FloodOfNewContextsLeavesMemoryFlat) {
+    const HostEventRow& row = GetParam();
+    constexpr int kRound = 10000;
+    PluginRig rig;
+    rig.Launch();
+    int sent = 0;
+    const auto flood = [&row, &rig, &sent] {
+        std::vector<std::string> frames;
+        frames.reserve(kRound);
+        for (const int end = sent + kRound; sent < end; ++sent) {
+            std::string context = "ctx-" + std::to_string(sent);
+            context.resize(1000, 'c');
+            frames.push_back(EventFrame(row, context, "dev-" + std::to_string(sent)));
+        }
+        rig.host.SendTogether(frames);
+    };
+    flood();
+    AwaitHandled(rig, "first-round");
+    const long fullKilobytes = ResidentKilobytes(rig.plugin->Pid());
+    const auto before = ProcessStats::Read(rig.plugin->Pid());
+    ASSERT_TRUE(before.has_value());
+    flood();
+    AwaitHandled(rig, "second-round");
+    const long laterKilobytes = ResidentKilobytes(rig.plugin->Pid());
+    ASSERT_GT(fullKilobytes, 0);
+    RecordProperty("ResidentKilobytes",
+                   std::to_string(fullKilobytes) + " " + std::to_string(laterKilobytes));
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LE(laterKilobytes - fullKilobytes, 2048)
+        << fullKilobytes << " KiB after the first round, " << laterKilobytes
+        << " KiB after the second";
+#endif
+    ExpectBounded(rig, *before, "second round");
+}
+
+// One message of some 24 MB: a context and a device of 1 MiB each, and a million members named
+// with an escaped lone surrogate both beside the event's members and in its payload, names the
+// library refuses and the readers must compare all the same.
+TEST_P(EveryHostEvent, HugeMembersNeitherGrowNorHoldUpTheNextKey) {
+    const HostEventRow& row = GetParam();
+    constexpr int kNames = 1000000;
+    const std::string name = R"("\ud800":0,)";
+    std::string names;
+    names.reserve(name.size() * kNames);
+    for (int member = 0; member < kNames; ++member) {
+        names += name;
+    }
+    const std::string huge(std::size_t{1} << 20, 'h');
+    const std::string message = EventFrame(row, "ctx-" + huge, "dev-" + huge, names, names);
+    PluginRig rig;
+    rig.Launch();
+    rig.SendKeys(0, 1);
+    rig.ExpectKeys(0, 1);
+    const auto before = ProcessStats::Read(rig.plugin->Pid());
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(rig.host.Send(message));
+    AwaitHandled(rig, "after-the-huge-one");
+    ExpectBounded(rig, *before, "huge message");
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultTest, EveryHostEvent, ::testing::ValuesIn(kEveryHostEvent),
+                         [](const ::testing::TestParamInfo<HostEventRow>& info) {
+                             return std::string(info.param.event);
+                         });
 
 TEST(FaultTest, CompanionThatStartsLateGetsTheLaterEvents) {
     PluginRig rig;
