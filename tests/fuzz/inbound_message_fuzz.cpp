@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,14 +15,16 @@
 #include "FuzzCheck.h"
 #include "KeyDatagram.h"
 #include "reading/ESDEventScanner.h"
+#include "remote/ShownKeys.h"
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON
 // library's errors for text that is not JSON and the nesting limit leave the dispatcher, and a
 // value the library cannot represent (a number out of range, a lone surrogate) only where the
-// plugin reads it; the quick reader of plain messages reads what the general way reads; a key
-// event gives exactly its datagram, an event of the volume dial exactly the key datagrams it
-// stands for, and anything else none; the shown contexts follow willAppear and willDisappear.
+// plugin reads it, of whatever type the member is, and always there; the quick reader of plain
+// messages reads what the general way reads; a key event gives exactly its datagram, an event of
+// the volume dial exactly the key datagrams it stands for, and anything else none; the shown
+// contexts follow willAppear and willDisappear.
 
 namespace {
 
@@ -81,6 +84,69 @@ bool OnlyUnrepresentableValues(const std::string& message) {
         return std::string(error.what()).find("surrogate") != std::string::npos;
     }
     return false;
+}
+
+// Where the library first refuses a value it cannot represent: the name of the top-level member
+// whose value holds it, and the offset where it stopped. Read by the library alone.
+struct Refusal {
+    int depth = 0;
+    bool inValue = false;  // between a top-level member's name and the end of its value
+    std::string member;
+    std::string refusedIn;
+    std::size_t at = 0;
+
+    bool Scalar() {
+        inValue = inValue && depth > 1;
+        return true;
+    }
+    bool null() { return Scalar(); }
+    bool boolean(bool /*value*/) { return Scalar(); }
+    bool number_integer(json::number_integer_t /*value*/) { return Scalar(); }
+    bool number_unsigned(json::number_unsigned_t /*value*/) { return Scalar(); }
+    bool number_float(json::number_float_t /*value*/, const json::string_t& /*text*/) {
+        return Scalar();
+    }
+    bool string(json::string_t& /*value*/) { return Scalar(); }
+    bool binary(json::binary_t& /*value*/) { return Scalar(); }
+    bool start_object(std::size_t /*size*/) { return ++depth > 0; }
+    bool start_array(std::size_t /*size*/) { return ++depth > 0; }
+    bool end_object() { return End(); }
+    bool end_array() { return End(); }
+    bool End() {
+        --depth;
+        return Scalar();
+    }
+    bool key(json::string_t& name) {
+        if (depth == 1) {
+            member = name;
+            inValue = true;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string& /*token*/,
+                     const json::exception& error) {
+        const bool unrepresentable =
+            error.id == 406 || std::string(error.what()).find("surrogate") != std::string::npos;
+        if (unrepresentable && inValue) {
+            refusedIn = member;
+            at = position;
+        }
+        return false;
+    }
+};
+
+// Whether the library refuses `message` for a value it cannot represent in a member the
+// dispatcher always reads, and no later member can take that name's place (none is written
+// after it, escaped or not).
+bool RefusedInAMemberRead(const std::string& message) {
+    Refusal refusal;
+    json::sax_parse(message, &refusal);
+    const std::string& name = refusal.refusedIn;
+    if (name != "event" && name != "action" && name != "context" && name != "device") {
+        return false;
+    }
+    const std::string rest = message.substr(std::min(refusal.at, message.size()));
+    return rest.find('\\') == std::string::npos && rest.find('"' + name + '"') == std::string::npos;
 }
 
 void AddPresses(std::vector<std::string>& datagrams, const std::string& action, long long count) {
@@ -150,6 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzCheck(outcome != Outcome::Handled || !reading.is_discarded() ||
                   OnlyUnrepresentableValues(message),
               "the dispatcher refuses all text that is not JSON");
+    FuzzCheck(outcome != Outcome::Handled || !reading.is_discarded() ||
+                  message.find('\0') != std::string::npos || !RefusedInAMemberRead(message),
+              "a member read that the library cannot represent refuses the message");
 
     // Where the library refuses a value the dispatcher never reads, the three members come
     // from the general way, which the quick reader is checked against above.
@@ -183,8 +252,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzCheck(!harness.companion.Receive(std::chrono::milliseconds(0)),
               "the datagrams of key and dial events, none for anything else");
     if (outcome == Outcome::Handled && event == "willAppear") {
-        FuzzCheck(harness.plugin.VisibleContexts().count(context) == 1,
-                  "willAppear shows the context");
+        const std::set<std::string> shown = harness.plugin.VisibleContexts();
+        std::size_t bytes = 0;
+        for (const std::string& key : shown) {
+            bytes += key.size();
+        }
+        FuzzCheck(shown.count(context) == 1 || shown.size() == ShownKeys::kKept ||
+                      bytes + context.size() > ShownKeys::kContextBytes,
+                  "willAppear shows the context, within the bound of the keys shown");
     }
     if (outcome == Outcome::Handled && event == "willDisappear") {
         FuzzCheck(harness.plugin.VisibleContexts().count(context) == 0,
