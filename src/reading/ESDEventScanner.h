@@ -7,7 +7,8 @@
 #include "Common/EPLJSONUtils.h"
 
 /// The members of one host message that the dispatcher reads: a member that is missing or of
-/// another type reads as the empty string (texts) or as null (objects).
+/// another type reads as the empty string (texts) or as null (objects), when the JSON library
+/// can represent it.
 struct ESDEventFields {
     std::string event;
     std::string context;
@@ -27,8 +28,9 @@ struct ESDEventFields {
 /// Reads the fields of a host message: the plain messages hosts send with ESDPlainJSONReader in
 /// one pass, anything else with ESDJSONSkimmer and the JSON parser. Both ways give the same
 /// fields: what the parser and the tolerant lookups would give. Only the members read must be
-/// readable by the parser: a number out of its range or a lone surrogate elsewhere is passed
-/// over. Without `readObjects` the objects read as null and are only checked, never built.
+/// readable by the parser, whatever their type: a number out of its range or a lone surrogate
+/// elsewhere is passed over. Inside the payload an escaped lone surrogate reads as U+FFFD.
+/// Without `readObjects` the objects read as null and are only checked, never built.
 /// Text the skimmer refuses is refused as it stands: nothing of it is built.
 class ESDEventScanner {
 public:

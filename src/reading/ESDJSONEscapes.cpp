@@ -1,6 +1,5 @@
 #include "reading/ESDJSONEscapes.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,10 +27,10 @@ long UnitAt(std::string_view text, std::size_t at) {
 }
 
 // The bytes of the `\u` escape at `at` that make one character, its code point in `codePoint`:
-// two escapes for a surrogate pair, one otherwise, none for a lone surrogate.
+// two escapes for a surrogate pair, one otherwise, none for a lone surrogate (or no escape).
 std::size_t CharacterAt(std::string_view text, std::size_t at, std::uint32_t& codePoint) {
     const long unit = UnitAt(text, at);
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
         return 0;
     }
     if (unit < 0xD800 || unit > 0xDBFF) {
@@ -85,21 +84,24 @@ bool ESDJSONEscapes::Decode(std::string_view escaped, std::string& out) {
     std::size_t at = 0;
     for (std::size_t slash = escaped.find('\\'); slash != std::string_view::npos;
          slash = escaped.find('\\', at)) {
-        out.append(escaped.substr(at, slash - at));
-        if (slash + 1 < escaped.size() && escaped[slash + 1] == 'u') {
-            std::uint32_t codePoint = 0;
-            const std::size_t length = CharacterAt(escaped, slash, codePoint);
-            if (length == 0) {
-                return false;
-            }
-            AppendUtf8(codePoint, out);
-            at = slash + length;
-        } else {
-            out += Unescaped(slash + 1 < escaped.size() ? escaped[slash + 1] : '\\');
-            at = slash + 2;
+        if (slash + 1 == escaped.size()) {
+            return false;  // not the text of a string
         }
+        out.append(escaped.substr(at, slash - at));
+        at = slash + 2;
+        if (escaped[slash + 1] != 'u') {
+            out += Unescaped(escaped[slash + 1]);
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        const std::size_t length = CharacterAt(escaped, slash, codePoint);
+        if (length == 0) {
+            return false;
+        }
+        AppendUtf8(codePoint, out);
+        at = slash + length;
     }
-    out.append(escaped.substr(std::min(at, escaped.size())));
+    out.append(escaped.substr(at));
     return true;
 }
 
