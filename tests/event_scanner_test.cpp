@@ -334,8 +334,9 @@ TEST(ESDEventScanner, LoneSurrogatesInThePayloadReadAsTheReplacementCharacter) {
     };
     for (const auto& payload : cases) {
         SCOPED_TRACE(payload.name);
-        const ESDEventFields fields = ESDEventScanner::Read(
-            R"({"action":"a","context":"c","event":"keyDown","payload":)" + payload.payload + "}");
+        const std::string message =
+            R"({"action":"a","context":"c","event":"keyDown","payload":)" + payload.payload + "}";
+        const ESDEventFields fields = ESDEventScanner::Read(message);  // it views the message
         EXPECT_EQ(fields.event, "keyDown");
         EXPECT_EQ(fields.context, "c");
         EXPECT_EQ(fields.payload.dump(), payload.built);
