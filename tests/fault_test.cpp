@@ -701,16 +701,27 @@ TEST(FaultTest, HugeKeyEventIsForwardedAndItsMemoryGoesBack) {
     rig.HostQuits();
 }
 
-/// `members` of an event's JSON, then a payload that holds 10 million `{}` besides
-/// `payloadMembers`: a message of 30 MB.
-std::string HugeEvent(const std::string& members, const std::string& payloadMembers) {
+/// `text`, then an array of 10 million `{}` and `last` (JSON text, or "" for none), then `end`:
+/// some 30 MB.
+std::string WithHugeArray(const std::string& text, const std::string& last,
+                          const std::string& end) {
     const std::size_t objects = 10000000;
-    std::string message = "{" + members + R"(,"payload":{)" + payloadMembers + R"("settings":[{})";
-    message.reserve(message.size() + 3 * objects + 4);
+    std::string message = text + "[{}";
+    message.reserve(message.size() + 3 * objects + last.size() + end.size() + 2);
     for (std::size_t object = 1; object < objects; ++object) {
         message += ",{}";
     }
-    return message + "]}}";
+    if (!last.empty()) {
+        message += "," + last;
+    }
+    return message + "]" + end;
+}
+
+/// `members` of an event's JSON, then a payload that holds 10 million `{}` besides
+/// `payloadMembers`: a message of 30 MB.
+std::string HugeEvent(const std::string& members, const std::string& payloadMembers) {
+    return WithHugeArray("{" + members + R"(,"payload":{)" + payloadMembers + R"("settings":)", "",
+                         "}}");
 }
 
 // However a 30 MB message is written, reading it neither builds it nor holds up the next key:
@@ -736,6 +747,13 @@ TEST(FaultTest, HugeMessageOfAnyShapeStaysSmallAndTheNextKeyFollows) {
         {"an older host's push",
          HugeEvent(volume + R"("event":"dialPress")", R"("pressed":true,)"),
          {KeyDatagram::Of("com.corvane.remote.mute", "keyDown")}},
+        // A member read of another type goes through the library, built or not.
+        {"an action that is an array",
+         WithHugeArray(R"({"event":"keyDown","action":)", "", "}"),
+         {KeyDatagram::Of("", "keyDown")}},
+        {"an action that is an array ending in a number out of range",
+         WithHugeArray(R"({"event":"keyDown","action":)", "1e400", "}"),
+         {}},
     };
     for (const auto& huge : cases) {
         SCOPED_TRACE(huge.name);
