@@ -17,7 +17,9 @@
 #include <system_error>
 #include <vector>
 
+#include <websocketpp/base64/base64.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
+#include <websocketpp/sha1/sha1.hpp>
 
 #include "ChildProcess.h"
 #include "DatagramReceiver.h"
@@ -404,6 +406,58 @@ TEST(FaultTest, HostThatNeverAnswersTheHandshake) {
     EXPECT_GT(elapsed, 4000);
     RecordProperty("MillisecondsToGiveUp", std::to_string(elapsed));
     EXPECT_NE(plugin->Stderr().find("Failed with reason: "), std::string::npos) << plugin->Stderr();
+}
+
+/// Answers the plugin's opening handshake on `accepted` by hand; false when it never came.
+bool AnswerHandshake(const Descriptor& accepted) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        if (!WaitReadable(accepted.Get(), kWait)) {
+            return false;
+        }
+        const ssize_t count = recv(accepted.Get(), buffer, sizeof(buffer), 0);
+        if (count <= 0) {
+            return false;
+        }
+        request.append(buffer, static_cast<std::size_t>(count));
+    }
+    const std::string field = "Sec-WebSocket-Key: ";
+    const std::size_t at = request.find(field);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const std::size_t begin = at + field.size();
+    const std::string key = request.substr(begin, request.find("\r\n", begin) - begin) +
+                            "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[20];
+    websocketpp::sha1::calc(key.data(), key.size(), digest);
+    const std::string response =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        websocketpp::base64_encode(digest, sizeof(digest)) + "\r\n\r\n";
+    return send(accepted.Get(), response.data(), response.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(response.size());
+}
+
+TEST(FaultTest, HostThatClosesButKeepsTheConnectionOpen) {
+    const Descriptor host = Listener();
+    std::optional<Descriptor> accepted;
+    auto plugin = LaunchAgainstSilentHost(host, accepted);
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(AnswerHandshake(*accepted));
+    // A close frame with 1000 and "bye"; then the host neither reads nor ends TCP.
+    const std::string close(
+        "\x88\x05\x03\xe8"
+        "bye");
+    const auto closed = steady_clock::now();
+    ASSERT_EQ(send(accepted->Get(), close.data(), close.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(close.size()));
+    // The library waits its close-handshake time-out of 5 s for the host to end TCP.
+    EXPECT_EQ(plugin->WaitForExit(milliseconds(15000)), 0) << plugin->Stderr();
+    RecordProperty("MillisecondsToExitAfterClose", std::to_string(MillisecondsSince(closed)));
+    EXPECT_NE(plugin->Stderr().find("Close with reason: bye\n"), std::string::npos)
+        << plugin->Stderr();
 }
 
 TEST(FaultTest, SignalDuringAHangingHandshakeEndsAtOnce) {

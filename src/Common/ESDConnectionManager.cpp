@@ -158,7 +158,7 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
     const std::string reason = connection ? connection->get_ec().message() : "";
     Logger::LogText("Failed with reason: ", reason);
     if (connection) {
-        LoopSocketPlatform::EndFailedConnection(connection->get_raw_socket());
+        LoopSocketPlatform::EndConnection(connection->get_raw_socket());
     }
     StopWatchingSignals();
 }
@@ -168,6 +168,10 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_remote_close_reason() : "";
     Logger::LogText("Close with reason: ", reason);
+    // A host that sent its close frame and keeps TCP open leaves the library's read pending.
+    if (connection) {
+        LoopSocketPlatform::EndConnection(connection->get_raw_socket());
+    }
     StopWatchingSignals();
 }
 

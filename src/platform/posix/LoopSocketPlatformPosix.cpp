@@ -1,6 +1,6 @@
 #include "platform/LoopSocketPlatform.h"
 
-void LoopSocketPlatform::EndFailedConnection(asio::ip::tcp::socket&) {
+void LoopSocketPlatform::EndConnection(asio::ip::tcp::socket&) {
     // The library's shutdown of the socket already ends a pending read here.
 }
 

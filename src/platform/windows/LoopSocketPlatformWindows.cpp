@@ -1,6 +1,6 @@
 #include "platform/LoopSocketPlatform.h"
 
-void LoopSocketPlatform::EndFailedConnection(asio::ip::tcp::socket& socket) {
+void LoopSocketPlatform::EndConnection(asio::ip::tcp::socket& socket) {
     // A pending read outlives the library's shutdown of the socket here; closing it ends it.
     asio::error_code ignored;
     socket.close(ignored);
