@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -71,6 +72,57 @@ TEST(ChildProcess, GoesAwayAtOnceWhileAGrandchildHoldsTheOutput) {
     }
     EXPECT_LT(Clock::now() - start, kBound);
     KillFirstLine(output);
+}
+
+TEST(ChildProcess, LongLinesComeInPiecesAndNothingIsKeptWhenAsked) {
+    constexpr std::size_t kLongest = ChildProcess::kLongestLine;
+    const std::string euro = "\xe2\x82\xac";  // three bytes of UTF-8
+    const struct {
+        const char* name;
+        std::string written;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a line of the longest length",
+         std::string(kLongest, 'a') + "\nb\n",
+         {std::string(kLongest, 'a'), "b"}},
+        {"a line twice as long and more",
+         std::string(2 * kLongest + 5, 'a') + "\n",
+         {std::string(kLongest, 'a'), std::string(kLongest, 'a'), "aaaaa"}},
+        {"a cut that would split a character",
+         std::string(kLongest - 1, 'a') + euro + "b\nc",
+         {std::string(kLongest - 1, 'a'), euro + "b", "c"}},
+        {"no line end before the exit",
+         std::string(kLongest + 1, 'a'),
+         {std::string(kLongest, 'a'), "a"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TemporaryFolder folder;
+        const std::string file = folder.Write("written", test.written);
+        std::vector<std::string> lines;
+        ChildProcess::Options options;
+        options.keepOutput = false;
+        options.onLine = [&lines](ChildProcess::Stream, const std::string& line) {
+            lines.push_back(line);
+        };
+        ChildProcess child("/bin/cat", {file}, options);
+        EXPECT_EQ(child.WaitForExit(kBound), 0);
+        EXPECT_EQ(lines, test.lines);
+        EXPECT_EQ(child.Stdout(), "");
+    }
+}
+
+TEST(ChildProcess, TheFinalUsageIsTheChildsOwn) {
+    // A child whose shell holds 64 MiB: the peak is the child's (with what it waited for), not
+    // the test's.
+    ChildProcess child("/bin/sh",
+                       {"-c", "head -c 67108864 /dev/zero | tr '\\0' a | (x=$(cat); echo ${#x})"});
+    ASSERT_EQ(child.WaitForExit(kBound), 0);
+    EXPECT_EQ(child.Stdout(), "67108864\n");
+    const auto usage = child.FinalUsage();
+    ASSERT_TRUE(usage);
+    EXPECT_GT(usage->peakRssKiB, 64 * 1024);
+    EXPECT_GT(usage->cpuSeconds, 0.0);
 }
 
 }  // namespace

@@ -3,18 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "DatagramReceiver.h"
 #include "KeyDatagram.h"
+#include "LoopbackPort.h"
+#include "ProcessStats.h"
 #include "Transcript.h"
 #include "remote/RemoteConfig.h"
+#include "support/Loopback.h"
 
 namespace {
 
@@ -84,6 +89,18 @@ protected:
         output = simulator.Stdout() + simulator.Stderr();
         EXPECT_TRUE(status) << "the simulator did not end:\n" << output;
         return status.value_or(-1);
+    }
+
+    /// Runs the simulator to its end with its transcript thrown away, for floods too large to
+    /// keep; returns what the kernel counted for it, and nothing when it did not end in time.
+    std::optional<ProcessStats::Usage> SimulateUnseen(const std::vector<std::string>& arguments,
+                                                      int expectedStatus) {
+        ChildProcess::Options options;
+        options.outputPath = "/dev/null";
+        ChildProcess simulator(CORVANE_HOST_SIM_PATH, arguments, options);
+        const auto status = simulator.WaitForExit(kWait);
+        EXPECT_EQ(status, expectedStatus);
+        return status ? simulator.FinalUsage() : std::nullopt;
     }
 
     std::string output;
@@ -630,6 +647,63 @@ TEST_F(HostSimRun, ControlBytesFromOutsideAreShownEscaped) {
     }
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
     EXPECT_EQ(output.find('\x07'), std::string::npos) << output;
+}
+
+TEST_F(HostSimRun, WhatAPluginWritesIsShownNotKept) {
+    // 100 MB of lines on standard output and 100 MB without a line end on standard error: the
+    // simulator held them all before (over 300 MiB), and searched the unfinished line again on
+    // every read.
+    const std::string plugin = Write("plugin",
+                                     "#!/bin/sh\n"
+                                     "yes \"$(printf '%0999d' 0)\" | head -c 100000000\n"
+                                     "head -c 100000000 /dev/zero | tr '\\0' x >&2\n",
+                                     true);
+    const auto usage = SimulateUnseen({"--timeout", "60000", plugin}, 1);
+    ASSERT_TRUE(usage);
+    RecordProperty("PeakResidentKiB", std::to_string(usage->peakRssKiB));
+    RecordProperty("CpuMilliseconds", std::to_string(static_cast<long>(usage->cpuSeconds * 1000)));
+    EXPECT_LT(usage->peakRssKiB, 64 * 1024);
+
+    // What is shown is all there, a long line in pieces.
+    const std::string small = Write("small",
+                                    "#!/bin/sh\n"
+                                    "printf 'one\\ntwo' >&2\n"
+                                    "head -c 70000 /dev/zero | tr '\\0' y\n",
+                                    true);
+    EXPECT_EQ(Simulate({"--timeout", "300", small}), 1) << output;
+    EXPECT_NE(output.find("plugin log           one\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("plugin log           two\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("plugin output        " + std::string(65536, 'y') + "\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("plugin output        " + std::string(70000 - 65536, 'y') + "\n"),
+              std::string::npos);
+}
+
+TEST_F(HostSimRun, DatagramsThatKeepComingHoldTheEndForOneTimeoutAtMost) {
+    // Another program floods the companion's port for as long as the simulator runs: before,
+    // the end waited for the flood to stop, and every datagram was kept.
+    std::atomic<bool> flooding{true};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i) {
+        senders.emplace_back([&flooding] {
+            const Descriptor socket = NewSocket(SOCK_DGRAM);
+            const sockaddr_in companion = LoopbackPort::Address(corvane::kCompanionPort);
+            const std::string datagram = KeyDatagram::Of("flood", "keyDown");
+            while (flooding) {
+                sendto(socket.Get(), datagram.data(), datagram.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&companion), sizeof(companion));
+            }
+        });
+    }
+    const auto usage = SimulateUnseen(
+        {"--companion", "--timeout", "1000", "--script", Write("script.sim", "wait 500\n")}, 0);
+    flooding = false;
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    ASSERT_TRUE(usage) << "the simulator did not end while the datagrams came";
+    RecordProperty("PeakResidentKiB", std::to_string(usage->peakRssKiB));
+    EXPECT_LT(usage->peakRssKiB, 64 * 1024);
 }
 
 TEST_F(HostSimRun, CheckReadsTheWholeScriptAndStartsNothing) {

@@ -11,6 +11,7 @@
 #include "PluginLaunch.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
+#include "TextQueue.h"
 #include "Transcript.h"
 
 namespace {
@@ -726,6 +727,50 @@ TEST(Transcript, ControlBytesAreShownEscapedAndLineFeedsStayLines) {
                                  "close \x1b[31mred\r\t\x7f\x01\nnext \x9b ok"),
               "   0.000s  script               close \\x1b[31mred\\r\\t\\x7f\\x01\n"
               "                                next \\x9b ok\n");
+}
+
+TEST(TextQueue, TextsBeyondTheBoundAreNotKeptAndTheNextOneSaysHowMany) {
+    // Room for two texts of 10 bytes (each counts kTextCost more), not for a third.
+    const std::size_t bound = 2 * (10 + TextQueue::kTextCost);
+    const struct {
+        const char* name;
+        std::vector<std::string> pushed;  ///< "-" takes one text in between
+        std::vector<bool> kept;
+        std::vector<std::pair<std::string, std::size_t>> taken;  ///< text, not kept before it
+    } cases[] = {
+        {"within the bound",
+         {"aaaaaaaaaa", "bbbbbbbbbb"},
+         {true, true},
+         {{"aaaaaaaaaa", 0}, {"bbbbbbbbbb", 0}}},
+        {"beyond it, then room again",
+         {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc", "dd", "-", "eeeeeeeeee"},
+         {true, true, false, false, true},
+         {{"bbbbbbbbbb", 0}, {"eeeeeeeeee", 2}}},
+        {"one text larger than the bound",
+         {std::string(bound, 'x'), "y"},
+         {false, true},
+         {{"y", 1}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TextQueue queue(bound);
+        std::vector<bool> kept;
+        std::vector<std::pair<std::string, std::size_t>> taken;
+        for (const std::string& text : test.pushed) {
+            if (text == "-") {
+                const auto first = queue.Take(std::chrono::milliseconds(0));
+                ASSERT_TRUE(first);
+                EXPECT_EQ(first->text, "aaaaaaaaaa");
+            } else {
+                kept.push_back(queue.Push(text));
+            }
+        }
+        while (const auto next = queue.Take(std::chrono::milliseconds(0))) {
+            taken.emplace_back(next->text, next->droppedBefore);
+        }
+        EXPECT_EQ(kept, test.kept);
+        EXPECT_EQ(taken, test.taken);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,7 +65,7 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
                            const Options& options)
-    : mOnLine(options.onLine) {
+    : mOnLine(options.onLine), mKeepOutput(options.keepOutput) {
     // Everything the child needs is prepared before fork: after it, only exec-safe calls.
     std::vector<std::string> argumentTexts{path};
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -139,12 +140,18 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::Reap() {
     int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(mPid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStatus = result;
+        mUsage = ProcessStats::Usage{seconds(usage.ru_utime) + seconds(usage.ru_stime),
+                                     usage.ru_nvcsw + usage.ru_nivcsw, usage.ru_maxrss};
         mChanged.notify_all();
     }
     if (mExited[1] >= 0) {
@@ -164,8 +171,8 @@ void ChildProcess::ReadOutput() {
     const auto end = [&](int i) {
         close(descriptors[i].fd);
         descriptors[i].fd = -1;
-        if (mOnLine) {
-            PassLines(streams[i], pending[i], true);
+        if (mOnLine && !pending[i].empty()) {
+            mOnLine(streams[i], pending[i]);
         }
     };
     bool exited = false;
@@ -218,29 +225,41 @@ std::size_t ChildProcess::ReadOnce(int descriptor, std::string& target, Stream s
         return 0;
     }
     const auto size = static_cast<std::size_t>(count);
-    {
+    if (mKeepOutput) {
         std::lock_guard<std::mutex> lock(mMutex);
         target.append(buffer, size);
         mChanged.notify_all();
     }
     if (mOnLine) {
-        pending.append(buffer, size);
-        PassLines(stream, pending, false);
+        PassLines(stream, pending, std::string_view(buffer, size));
     }
     return size;
 }
 
-void ChildProcess::PassLines(Stream stream, std::string& pending, bool ended) {
-    std::size_t start = 0;
-    for (std::size_t end = pending.find('\n'); end != std::string::npos;
-         end = pending.find('\n', start)) {
-        mOnLine(stream, pending.substr(start, end - start));
-        start = end + 1;
-    }
-    pending.erase(0, start);
-    if (ended && !pending.empty()) {
+void ChildProcess::PassLines(Stream stream, std::string& pending, std::string_view data) {
+    // Only the new bytes are searched: an unfinished line is never looked through again.
+    for (std::size_t end = data.find('\n'); end != std::string_view::npos; end = data.find('\n')) {
+        AppendToLine(stream, pending, data.substr(0, end));
         mOnLine(stream, pending);
         pending.clear();
+        data.remove_prefix(end + 1);
+    }
+    AppendToLine(stream, pending, data);
+}
+
+void ChildProcess::AppendToLine(Stream stream, std::string& pending, std::string_view part) {
+    const auto continuation = [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    };
+    pending.append(part);
+    while (pending.size() > kLongestLine) {
+        std::size_t cut = kLongestLine;
+        // The next piece starts with a whole UTF-8 character, where the bytes make one.
+        for (int back = 0; back < 3 && cut > 1 && continuation(pending[cut]); ++back) {
+            --cut;
+        }
+        mOnLine(stream, pending.substr(0, cut));
+        pending.erase(0, cut);
     }
 }
 
@@ -249,6 +268,11 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {
     const bool done =
         mChanged.wait_for(lock, limit, [this] { return mStatus.has_value() && mOutputDone; });
     return done ? mStatus : std::nullopt;
+}
+
+std::optional<ProcessStats::Usage> ChildProcess::FinalUsage() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mUsage;
 }
 
 void ChildProcess::Signal(int signal) {

@@ -17,7 +17,7 @@ CompanionMonitor::CompanionMonitor(std::uint16_t port, Observer observer)
 }
 
 CompanionMonitor::~CompanionMonitor() {
-    Stop();
+    Stop(std::chrono::milliseconds(0));
 }
 
 void CompanionMonitor::Watch() {
@@ -34,16 +34,30 @@ void CompanionMonitor::Take(const std::string& datagram) {
 }
 
 std::optional<std::string> CompanionMonitor::Next(std::chrono::milliseconds limit) {
-    return mDatagrams.Pop(limit);
+    auto taken = mDatagrams.Take(limit);
+    if (!taken) {
+        return std::nullopt;
+    }
+    mNotKeptBeforeLast = taken->droppedBefore;
+    return std::move(taken->text);
 }
 
-void CompanionMonitor::Stop() {
+bool CompanionMonitor::Stop(std::chrono::milliseconds limit) {
     if (!mThread.joinable()) {
-        return;
+        return true;
     }
     mStopping = true;
     mThread.join();
-    while (const auto datagram = mReceiver.Receive(std::chrono::milliseconds(0))) {
+    // Another program may keep sending: what it sends after the deadline is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto datagram = mReceiver.Receive(std::chrono::milliseconds(0));
+        if (!datagram) {
+            return true;
+        }
         Take(*datagram);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
     }
 }

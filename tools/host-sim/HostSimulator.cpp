@@ -202,6 +202,7 @@ bool HostSimulator::Launch() {
 
     ChildProcess::Options options;
     options.workingDirectory = folder;
+    options.keepOutput = false;  // shown as it comes, never kept
     options.onLine = [this](ChildProcess::Stream stream, const std::string& line) {
         mTranscript.Print(stream == ChildProcess::Stream::Error ? Transcript::kPluginLog
                                                                 : Transcript::kPluginOutput,
@@ -473,6 +474,11 @@ void HostSimulator::ExpectDatagram(const ScriptCommand& command, int line) {
         if (mExitedAtLine == 0) {
             Problem(Transcript::kScript, what + " failed: no datagram within " + Timeout());
         }
+    } else if (const std::size_t lost = mCompanion->NotKeptBeforeLast(); lost > 0) {
+        Problem(Transcript::kScript, what + " failed: " + std::to_string(lost) +
+                                         " datagrams before it were not kept (" +
+                                         std::to_string(CompanionMonitor::kKeptBytes >> 20) +
+                                         " MiB of them waited for expectations)");
     } else if (*datagram != expected) {
         Problem(Transcript::kScript, what + " failed: the datagram differs from\n" + expected);
     } else {
@@ -601,8 +607,11 @@ void HostSimulator::EndPlugin(bool registered) {
         mPlugin->Signal(SIGKILL);
         status = mPlugin->WaitForExit(mOptions.timeout);
     }
-    if (mCompanion) {
-        mCompanion->Stop();  // every datagram sent before the exit is shown before the summary
+    // Every datagram sent before the exit is shown before the summary; a program that keeps
+    // sending holds the end up for one time-out at most.
+    if (mCompanion && !mCompanion->Stop(mOptions.timeout)) {
+        mTranscript.Print(Transcript::kCompanion, "datagrams still arrive after " + Timeout() +
+                                                      ": the later ones are not shown");
     }
     if (!status) {
         Problem(Transcript::kHost, "the plugin could not be stopped");
