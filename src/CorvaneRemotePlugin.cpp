@@ -29,9 +29,8 @@ CorvaneRemotePlugin::CorvaneRemotePlugin(std::uint16_t sendPort, const std::stri
     : mUDPClient(std::make_unique<UDPClient>(sendPort, address)),
       mCompanionName(address + ":" + std::to_string(sendPort)),
       mWatch(std::make_unique<DatagramWatch>(
-          mUDPClient->native_handle(),
-          DatagramWatch::Handlers{[this](int error) { OnRefused(error); }, nullptr,
-                                  [this] { SendQueued(); }})),
+          mUDPClient->native_handle(), DatagramWatch::Handlers{[this](int) { OnRefused(); },
+                                                               nullptr, [this] { SendQueued(); }})),
       mWakeTimer([this] { OnWake(); }),
       mDialRate(dialPressesPerSecond) {}
 
@@ -148,16 +147,13 @@ void CorvaneRemotePlugin::WatchSocket() {
     mConnectionManager->RunOnLoop(mWakeTimer);
 }
 
-void CorvaneRemotePlugin::OnRefused(int error) {
-    if (SocketPlatform::ReceiveDeafAfter(error)) {
-        mReceiveHears = false;
-    }
+void CorvaneRemotePlugin::OnRefused() {
     Carry(mOutage.Refused());
     ScheduleSettle();
 }
 
 bool CorvaneRemotePlugin::ReceiveHears() const {
-    return mReceiveHears && mWatch->Hears();
+    return mWatch->Hears();
 }
 
 void CorvaneRemotePlugin::OnWake() {

@@ -88,7 +88,6 @@ private:
     std::optional<std::string> mEventAlerted;
     /// The send errors logged since the last datagram that went out.
     std::set<int> mLoggedSendErrors;
-    bool mReceiveHears = true;
     /// The presses all volume dials may send: one budget, so that no context a host makes up
     /// takes memory.
     DialRate mDialRate;
@@ -106,9 +105,9 @@ private:
     /// Has the event loop report refusals that arrive after their send has returned, and run
     /// the wake-up timer.
     void WatchSocket();
-    /// A refusal heard by the watch's receive, which ended with `error`.
-    void OnRefused(int error);
-    /// Whether the watch's receive still reports refusals (SocketPlatform::ReceiveDeafAfter).
+    /// A refusal heard by the watch's receive.
+    void OnRefused();
+    /// Whether the watch's receive still reports refusals (DatagramWatch::Hears).
     bool ReceiveHears() const;
     void OnWake();
     /// Has the timer wake us when the outage may be over.

@@ -84,6 +84,29 @@ TEST(DatagramWatch, HowAReceiveEndsOnWindows) {
     });
 }
 
+TEST(DatagramWatch, WhichEndingsLeaveTheReceiveDeafOnWindows) {
+    // Wine ends a receive once, whatever ICMP message ended it; Windows' own refusal and the
+    // errors no ICMP message brings leave it hearing.
+    const struct {
+        const char* name;
+        int error;
+        bool deaf;
+    } cases[] = {
+        {"ERROR_CONNECTION_REFUSED (Wine's refusal)", 1225, true},
+        {"ERROR_NETWORK_UNREACHABLE", 1231, true},
+        {"ERROR_HOST_UNREACHABLE (administratively prohibited)", 1232, true},
+        {"ERROR_PROTOCOL_UNREACHABLE", 1233, true},
+        {"ERROR_PORT_UNREACHABLE (Windows' refusal)", 1234, false},
+        {"WSAECONNREFUSED", 10061, false},
+        {"WSAECONNRESET", 10054, false},
+        {"WSAENOTCONN", 10057, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(SocketPlatform::ReceiveDeafAfter(test.error), test.deaf);
+    }
+}
+
 TEST(DatagramWatch, WhichSendErrorsWaitForTheSocketOnWindows) {
     ExpectWaits({
         {"WSAEWOULDBLOCK", 10035, true},

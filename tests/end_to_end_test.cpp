@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <map>
 #include <string>
@@ -15,6 +21,7 @@
 #include "PluginLaunch.h"
 #include "remote/RemoteConfig.h"
 #include "support/ComingAndGoingCompanion.h"
+#include "support/Loopback.h"
 #include "support/PluginLauncher.h"
 
 namespace {
@@ -252,8 +259,11 @@ protected:
     std::vector<std::string> seen;
 
     /// Waits for `message` from the plugin, keeping the ones before it in `seen`.
-    bool AwaitHost(const std::string& message) {
-        while (const auto next = host.NextMessage(kWait)) {
+    bool AwaitHost(const std::string& message) { return AwaitHostWithin(message, kWait); }
+
+    /// The same, each message within `limit`.
+    bool AwaitHostWithin(const std::string& message, milliseconds limit) {
+        while (const auto next = host.NextMessage(limit)) {
             seen.push_back(*next);
             if (*next == message) {
                 return true;
@@ -370,6 +380,116 @@ TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesIsFollowed) {
 
     HostQuits();
     EXPECT_EQ(LogLines(kGone), 2u) << plugin->Stderr();
+    EXPECT_EQ(LogLines(kBack), 1u) << plugin->Stderr();
+}
+
+/// The port the datagram waiting on `receiver` came from; 0 when none comes within `limit`.
+std::uint16_t SenderPort(const DatagramReceiver& receiver, milliseconds limit) {
+    sockaddr_in from{};
+    socklen_t size = sizeof(from);
+    char byte = 0;
+    if (!WaitReadable(receiver.Descriptor(), limit) ||
+        recvfrom(receiver.Descriptor(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&from), &size) <
+            0) {
+        return 0;
+    }
+    return ntohs(from.sin_port);
+}
+
+/// The Internet checksum of `bytes`.
+std::uint16_t Checksum(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    }
+    while (sum > 0xFFFF) {
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return static_cast<std::uint16_t>(~sum);
+}
+
+/// Sends, as a router with a filter would, an ICMP "communication administratively prohibited"
+/// for a datagram from 127.0.0.1:`from` to 127.0.0.1:`to`: an error on that socket that is no
+/// refusal. Needs a raw socket; the error number when it cannot be sent, else 0.
+int SendProhibited(std::uint16_t from, std::uint16_t to) {
+    const int raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (raw < 0) {
+        return errno;
+    }
+    const Descriptor owned(raw);
+    // ICMP type 3 code 13, then the datagram's IPv4 header and the first 8 bytes of its UDP one.
+    std::array<std::uint8_t, 36> packet{3,
+                                        13,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0x45,
+                                        0,
+                                        0,
+                                        28,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        64,
+                                        IPPROTO_UDP,
+                                        0,
+                                        0,
+                                        127,
+                                        0,
+                                        0,
+                                        1,
+                                        127,
+                                        0,
+                                        0,
+                                        1,
+                                        static_cast<std::uint8_t>(from >> 8),
+                                        static_cast<std::uint8_t>(from & 0xFF),
+                                        static_cast<std::uint8_t>(to >> 8),
+                                        static_cast<std::uint8_t>(to & 0xFF),
+                                        0,
+                                        9,
+                                        0,
+                                        0};
+    const std::uint16_t header = Checksum(packet.data() + 8, 20);
+    packet[18] = static_cast<std::uint8_t>(header >> 8);
+    packet[19] = static_cast<std::uint8_t>(header & 0xFF);
+    const std::uint16_t whole = Checksum(packet.data(), packet.size());
+    packet[2] = static_cast<std::uint8_t>(whole >> 8);
+    packet[3] = static_cast<std::uint8_t>(whole & 0xFF);
+    const sockaddr_in address = LoopbackPort::Address(0);
+    return sendto(raw, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                  sizeof(address)) < 0
+               ? errno
+               : 0;
+}
+
+TEST_F(CompanionOutageEndToEnd, AnErrorThatIsNoRefusalBringsNoFalseListeningAgain) {
+    // The plugin's socket, found from its first datagram.
+    companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort);
+    Press("play");
+    const std::uint16_t port = SenderPort(*companion, kWait);
+    ASSERT_NE(port, 0);
+    if (const int error = SendProhibited(port, corvane::kCompanionPort); error != 0) {
+        GTEST_SKIP() << "no raw socket for the ICMP message: " << std::strerror(error);
+    }
+    // The receive ends with that error first (under Wine it then never ends again).
+    ASSERT_TRUE(plugin->WaitForStderr("Error on watched socket", kWait)) << plugin->Stderr();
+    companion.reset();
+    Press("next");
+    EXPECT_TRUE(AwaitHost(Alert("next")));
+    // Nobody listens: "listening again" would come 100 ms after the last datagram, if the
+    // plugin took the silence of a receive that hears nothing for a delivery.
+    EXPECT_FALSE(AwaitHostWithin(HostLog(kBack), milliseconds(1000)));
+    companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort);
+    Press("mute");
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("mute", "keyDown"));
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("mute", "keyUp"));
+    EXPECT_TRUE(AwaitHost(HostLog(kBack)));
+    HostQuits();
     EXPECT_EQ(LogLines(kBack), 1u) << plugin->Stderr();
 }
 

@@ -45,7 +45,7 @@ public:
     /// cannot take the datagram now but may later: its buffer or the interface's queue is full.
     static bool WouldBlock(int error);
 
-    /// True when a receive that ended with the refusal `error` hears no later refusal on that
-    /// socket: only sends find them from then on.
+    /// True when a receive that ended with `error` (a refusal or any other error) hears no
+    /// later refusal on that socket: only sends find them from then on.
     static bool ReceiveDeafAfter(int error);
 };

@@ -111,6 +111,7 @@ void DatagramWatch::Receive() {
 void DatagramWatch::Received(const asio::error_code& error) {
     switch (Classify(error)) {
         case Outcome::Refused:
+            NoteEnding(error);
             if (mHandlers.refused) {
                 mHandlers.refused(error.value());
             }
@@ -119,6 +120,7 @@ void DatagramWatch::Received(const asio::error_code& error) {
             break;
         case Outcome::Other:
             LogOnce(error);
+            NoteEnding(error);
             if (mRunning) {
                 ReceiveAfterError();
             }
@@ -162,6 +164,19 @@ void DatagramWatch::LogOnce(const asio::error_code& error) {
 void DatagramWatch::GoDeaf(const asio::error_code& error) {
     Logger::Log("Cannot watch socket %s: %s\n", std::to_string(mDescriptor).c_str(),
                 error.message().c_str());
+    StopHearing();
+}
+
+void DatagramWatch::NoteEnding(const asio::error_code& error) {
+    // A refusal or any other error may be the one ending the receive gets on this platform:
+    // after it the receive is made again, but says nothing of later refusals.
+    if (error.category() == asio::system_category() &&
+        SocketPlatform::ReceiveDeafAfter(error.value())) {
+        StopHearing();
+    }
+}
+
+void DatagramWatch::StopHearing() {
     if (std::exchange(mHears, false) && mHandlers.deaf) {
         mHandlers.deaf();
     }

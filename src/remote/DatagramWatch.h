@@ -55,7 +55,9 @@ public:
     /// True from Start until Stop: the loop can wait on the socket.
     bool Running() const { return mRunning; }
 
-    /// True until the watch knows that it hears no refusal: a receive that cannot go on.
+    /// True until the watch knows that it hears no refusal: a receive that cannot go on, or one
+    /// that ended with an error after which the platform's receive hears none
+    /// (SocketPlatform::ReceiveDeafAfter).
     bool Hears() const { return mHears; }
 
     /// What a receive that ended with `error` means.
@@ -86,4 +88,8 @@ private:
     void LogOnce(const asio::error_code& error);
     /// Logs that nothing more can be heard and tells the owner.
     void GoDeaf(const asio::error_code& error);
+    /// Hears no refusal from now on if the receive hears none after `error`.
+    void NoteEnding(const asio::error_code& error);
+    /// Tells the owner, once, that no refusal is heard from now on.
+    void StopHearing();
 };

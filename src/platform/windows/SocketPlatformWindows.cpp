@@ -78,8 +78,12 @@ bool SocketPlatform::WouldBlock(int error) {
     return error == WSAEWOULDBLOCK || error == WSAENOBUFS;
 }
 
-// Wine ends an overlapped receive with ERROR_CONNECTION_REFUSED once and never again on that
-// socket (seen in socket_loopback_test under Wine 8); later refusals fail the next send.
+// Wine ends an overlapped receive once and never again on that socket, whatever ICMP message
+// ended it: a refusal (ERROR_CONNECTION_REFUSED, seen in socket_loopback_test under Wine 8) or
+// another (ERROR_HOST_UNREACHABLE for "administratively prohibited", seen in end_to_end_test;
+// the network and protocol ones alike); later refusals fail the next send. Windows' own refusal
+// (ERROR_PORT_UNREACHABLE, passed on as WSAECONNREFUSED) leaves the receive hearing.
 bool SocketPlatform::ReceiveDeafAfter(int error) {
-    return error == ERROR_CONNECTION_REFUSED;
+    return error == ERROR_CONNECTION_REFUSED || error == ERROR_NETWORK_UNREACHABLE ||
+           error == ERROR_HOST_UNREACHABLE || error == ERROR_PROTOCOL_UNREACHABLE;
 }
