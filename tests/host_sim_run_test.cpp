@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -683,18 +684,16 @@ TEST_F(HostSimRun, DatagramsThatKeepComingHoldTheEndForOneTimeoutAtMost) {
     // Another program floods the companion's port for as long as the simulator runs: before,
     // the end waited for the flood to stop, and every datagram was kept.
     std::atomic<bool> flooding{true};
-    std::vector<std::thread> senders;
-    for (int i = 0; i < 2; ++i) {
-        senders.emplace_back([&flooding] {
-            const Descriptor socket = NewSocket(SOCK_DGRAM);
-            const sockaddr_in companion = LoopbackPort::Address(corvane::kCompanionPort);
-            const std::string datagram = KeyDatagram::Of("flood", "keyDown");
-            while (flooding) {
-                sendto(socket.Get(), datagram.data(), datagram.size(), 0,
-                       reinterpret_cast<const sockaddr*>(&companion), sizeof(companion));
-            }
-        });
-    }
+    const auto flood = [&flooding] {
+        const Descriptor socket = NewSocket(SOCK_DGRAM);
+        const sockaddr_in companion = LoopbackPort::Address(corvane::kCompanionPort);
+        const std::string datagram = KeyDatagram::Of("flood", "keyDown");
+        while (flooding) {
+            sendto(socket.Get(), datagram.data(), datagram.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&companion), sizeof(companion));
+        }
+    };
+    std::array<std::thread, 2> senders{std::thread(flood), std::thread(flood)};
     const auto usage = SimulateUnseen(
         {"--companion", "--timeout", "1000", "--script", Write("script.sim", "wait 500\n")}, 0);
     flooding = false;
