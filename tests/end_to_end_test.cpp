@@ -473,6 +473,8 @@ TEST_F(CompanionOutageEndToEnd, AnErrorThatIsNoRefusalBringsNoFalseListeningAgai
     Press("play");
     const std::uint16_t port = SenderPort(*companion, kWait);
     ASSERT_NE(port, 0);
+    // Once the release has come too, nothing is sent until the next press: the receive gets it.
+    EXPECT_EQ(companion->Receive(kWait), KeyDatagram::Of("play", "keyUp"));
     if (const int error = SendProhibited(port, corvane::kCompanionPort); error != 0) {
         GTEST_SKIP() << "no raw socket for the ICMP message: " << std::strerror(error);
     }
