@@ -663,7 +663,10 @@ TEST_F(HostSimRun, WhatAPluginWritesIsShownNotKept) {
     ASSERT_TRUE(usage);
     RecordProperty("PeakResidentKiB", std::to_string(usage->peakRssKiB));
     RecordProperty("CpuMilliseconds", std::to_string(static_cast<long>(usage->cpuSeconds * 1000)));
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow and quarantine are memory of its own.
     EXPECT_LT(usage->peakRssKiB, 64 * 1024);
+#endif
 
     // What is shown is all there, a long line in pieces.
     const std::string small = Write("small",
@@ -702,7 +705,9 @@ TEST_F(HostSimRun, DatagramsThatKeepComingHoldTheEndForOneTimeoutAtMost) {
     }
     ASSERT_TRUE(usage) << "the simulator did not end while the datagrams came";
     RecordProperty("PeakResidentKiB", std::to_string(usage->peakRssKiB));
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(usage->peakRssKiB, 64 * 1024);
+#endif
 }
 
 TEST_F(HostSimRun, CheckReadsTheWholeScriptAndStartsNothing) {
