@@ -779,10 +779,11 @@ namespace {
 
 TEST_F(HostSimRun, ViewFileDrawsTheDeckAsItEnds) {
     const std::string script = Write("counter.sim",
-                                     "appear com.corvane.counter.count key-1\n"
-                                     "settings com.corvane.counter.count key-1 {\"count\":41}\n"
+                                     "appear com.corvane.counter.count key-1 {\"count\":41}\n"
+                                     "expect getSettings key-1\n"
+                                     "expect setTitle key-1 41\n"
                                      "press com.corvane.counter.count key-1\n"
-                                     "expect message \"title\":\"42\"\n");
+                                     "expect setTitle key-1 42\n");
     const std::string picture = At("deck.html");
     ASSERT_EQ(Simulate({"--script", script, "--view-file", picture, CORVANE_COUNTER_EXECUTABLE}), 0)
         << output;

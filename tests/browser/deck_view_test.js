@@ -248,9 +248,10 @@ async function remote(browser) {
 // shows the title; a click by hand counts on.
 async function counter(browser) {
   const script = path.join(scratch, 'counter.sim');
-  fs.writeFileSync(script, 'appear com.corvane.counter.count key-1\n' +
-    'settings com.corvane.counter.count key-1 {"count":41,"label":"Cups"}\n' +
-    'expect message {"context":"key-1","event":"setTitle","payload":{"target":0,"title":"41"}}\n');
+  // The host keeps the count and answers the plugin's getSettings with it.
+  fs.writeFileSync(script, 'appear com.corvane.counter.count key-1 {"count":41,"label":"Cups"}\n' +
+    'expect getSettings key-1\n' +
+    'expect setTitle key-1 41\n');
   const child = simulator(['--view', '--deck', '3x2', '--script', script, counterPlugin]);
   const address = await viewOf(child);
   await browser.open(address);
