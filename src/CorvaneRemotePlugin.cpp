@@ -73,6 +73,12 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
                                        bool keyDown) {
     std::string datagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
     WatchSocket();
+    // A burst read at once leaves the loop no turn to find the socket writable: the datagrams
+    // waiting get their try first, in order, so that only a socket that takes nothing fills
+    // the queue. The loop's wait stays as it is, for when this try finds it still full.
+    if (!mQueue.Empty() && SendWaiting()) {
+        ReportQueueDrops();
+    }
     const bool waiting = !mQueue.Empty();
     if (!waiting && TrySend(datagram, context, keyDown)) {
         return;
@@ -114,14 +120,25 @@ bool CorvaneRemotePlugin::TrySend(const std::string& text, const std::string& co
 
 void CorvaneRemotePlugin::SendQueued() {
     BeginEvent();
+    if (!SendWaiting()) {
+        AwaitWritable();
+        return;
+    }
+    ReportQueueDrops();
+}
+
+bool CorvaneRemotePlugin::SendWaiting() {
     while (!mQueue.Empty()) {
         const SendQueue::Datagram& next = mQueue.Front();
         if (!TrySend(next.text, next.context, next.keyDown)) {
-            AwaitWritable();
-            return;
+            return false;
         }
         mQueue.Pop();
     }
+    return true;
+}
+
+void CorvaneRemotePlugin::ReportQueueDrops() {
     if (const std::size_t dropped = mQueue.TakeDropped(); dropped > 0) {
         LogBoth("Companion socket full: " + std::to_string(dropped) + " key datagrams dropped");
     }

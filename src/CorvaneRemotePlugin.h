@@ -98,8 +98,13 @@ private:
     /// Sends `text`, the datagram of `context` going down or up, once and decides what its
     /// outcome means; false when the socket cannot take it yet and the loop can wait for it.
     bool TrySend(const std::string& text, const std::string& context, bool keyDown);
-    /// Sends what waits in the queue, in order, until the socket cannot take more.
+    /// The loop found the socket writable: sends what waits, and waits again if some is left.
     void SendQueued();
+    /// Sends what waits in the queue, in order, until the socket cannot take more; true when
+    /// nothing is left.
+    bool SendWaiting();
+    /// Logs the drops of the queue's episode once it has ended.
+    void ReportQueueDrops();
     /// Has the watch call SendQueued when the socket can take the queue's front datagram.
     void AwaitWritable();
     /// Has the event loop report refusals that arrive after their send has returned, and run

@@ -267,6 +267,26 @@ protected:
         }
     }
 
+    /// The key events of keys `first` to `first + count - 1`, in one write.
+    void PressKeysTogether(int first, int count) {
+        HostEvents events("DEV1");
+        std::vector<std::string> frames;
+        for (int key = first; key < first + count; ++key) {
+            frames.push_back(events.KeyEvent("keyDown", Key(key), Context(key)));
+        }
+        host.SendTogether(frames);
+    }
+
+    /// How many of the keys from 0 on arrive, in order, until one is missing.
+    int KeysArrivingInOrder(int count) {
+        int arrived = 0;
+        while (arrived < count &&
+               companion.Receive(kWait) == KeyDatagram::Of(Key(arrived), "keyDown")) {
+            ++arrived;
+        }
+        return arrived;
+    }
+
     static std::string Key(int key) { return "key-" + std::to_string(key); }
     static std::string Context(int key) { return "ctx-" + std::to_string(key); }
 };
@@ -288,6 +308,16 @@ TEST_F(SendingPluginTest, SendThatWouldBlockGoesOutOnceTheSocketCanTakeIt) {
         }
     }
     EXPECT_EQ(arrived, count);
+    EXPECT_EQ(host.NextMessage(milliseconds(200)), std::nullopt) << "no alert, no log line";
+}
+
+// A burst read at once gives the loop no turn to wait for the socket: each new datagram first
+// sends the ones waiting, so a socket that takes every second send loses nothing.
+TEST_F(SendingPluginTest, BurstBehindASendThatWouldBlockDrainsTheQueueItself) {
+    fault = [](int attempt) { return attempt % 2 == 0 ? EAGAIN : 0; };
+    const int count = 1000;
+    PressKeysTogether(0, count);
+    EXPECT_EQ(KeysArrivingInOrder(count), count);
     EXPECT_EQ(host.NextMessage(milliseconds(200)), std::nullopt) << "no alert, no log line";
 }
 
