@@ -559,8 +559,10 @@ void AwaitHandled(PluginRig& rig, const std::string& marker) {
 
 /// A host that stops reading while `flood` sends rounds of messages that each make the plugin
 /// answer it: the plugin's memory must stay flat once its backlog is full, and it must say
-/// what it dropped once the host reads again.
+/// what it dropped once the host reads again, in one line. `mustDrop`: the answers surely
+/// exceed the socket buffers, so that the plugin has to drop some.
 void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens, int round,
+                                     bool mustDrop,
                                      const std::function<void(PluginRig&, int count)>& flood) {
     SCOPED_TRACE(name);
     PluginRig rig;
@@ -591,13 +593,15 @@ void ExpectFlatWhileHostStopsReading(const char* name, bool companionListens, in
     rig.host.ResumeReading();
     const std::string dropped = "Host not reading: ";
     bool told = false;
-    for (int attempt = 0; attempt < 100 && !told; ++attempt) {
+    for (int attempt = 0; attempt < 100 && mustDrop && !told; ++attempt) {
         flood(rig, 1);
         told = rig.plugin->WaitForStderr(dropped, milliseconds(100));
     }
-    EXPECT_TRUE(told) << rig.plugin->Stderr().substr(0, 2000);
+    EXPECT_EQ(told, mustDrop) << rig.plugin->Stderr().substr(0, 2000);
     const std::string log = rig.plugin->Stderr();
     const std::size_t at = log.find(dropped);
+    EXPECT_EQ(log.find(dropped, at == std::string::npos ? at : at + 1), std::string::npos)
+        << "one line per episode";
     if (at != std::string::npos) {
         const long count = std::stol(log.substr(at + dropped.size()));
         EXPECT_GT(count, 0) << log.substr(at, 80);
@@ -617,7 +621,7 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderAlerts) {
     // key of its own: the alerts of one key merge while one of them still waits.
     const std::string key = "big" + std::string(70000, 'x');
     ExpectFlatWhileHostStopsReading(
-        "key presses that cannot be sent, each answered with an alert", false, 200,
+        "key presses that cannot be sent, each answered with an alert", false, 200, true,
         [&key, pressed = 0](PluginRig& rig, int count) mutable {
             HostEvents events("DEV1");
             for (const int end = pressed + count; pressed < end; ++pressed) {
@@ -629,9 +633,35 @@ TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderAlerts) {
 }
 
 TEST(FaultTest, HostThatStopsReadingLeavesMemoryFlatUnderPings) {
-    ExpectFlatWhileHostStopsReading(
-        "pings, each answered with a pong", true, 100000,
-        [](PluginRig& rig, int count) { rig.host.SendPings(static_cast<std::size_t>(count)); });
+    // Pings read together get one pong: each ping comes in a write of its own, as from a host
+    // that pings over time, so that many are answered. The system's buffers may hold all of
+    // those pongs (here some 150,000 of 131 bytes did), so a drop is not required.
+    const std::string payload(125, 'p');
+    ExpectFlatWhileHostStopsReading("pings, each answered with a pong", true, 100000, false,
+                                    [&payload](PluginRig& rig, int count) {
+                                        rig.host.SendPings(static_cast<std::size_t>(count),
+                                                           payload);
+                                    });
+}
+
+// Pings read at once are answered by one pong for the last of them (a peer may skip only the
+// earlier ones): a burst of pings from a host that reads everything drops nothing.
+TEST(FaultTest, BurstOfPingsGetsTheLastOneAnswered) {
+    for (const int count : {64, 1000}) {
+        SCOPED_TRACE(std::to_string(count) + " pings in one write");
+        PluginRig rig;
+        rig.Launch();
+        std::vector<std::string> pings;
+        for (int ping = 1; ping <= count; ++ping) {
+            pings.push_back("ping-" + std::to_string(ping));
+        }
+        rig.host.SendTogether(pings, websocketpp::frame::opcode::ping);
+        EXPECT_TRUE(rig.host.WaitForPong(pings.back(), kWait))
+            << rig.host.Pongs() << " pongs; " << rig.plugin->Stderr().substr(0, 2000);
+        RecordProperty("Pongs" + std::to_string(count), std::to_string(rig.host.Pongs()));
+        rig.HostQuits();
+        EXPECT_EQ(rig.LogLine("Host not reading"), "");
+    }
 }
 
 // A host that reads at once sends 2,000 one-tick turns of the volume dial in one write while

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include <asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
@@ -43,13 +44,9 @@ void ESDConnectionManager::Run() {
                 OnMessage(handle, message);
             });
         mWebsocket.set_tcp_pre_init_handler([this](const Handle& handle) { OnConnected(handle); });
-        // A pong costs little to skip: the host's next ping asks again.
         mWebsocket.set_ping_handler([this](const Handle&, const std::string& payload) {
-            if (!RoomFor(corvane::kPongBacklogLimit)) {
-                return false;
-            }
-            NoteQueued(payload.size());  // the library queues the pong when we return
-            return true;
+            AnswerPing(payload);
+            return false;  // the pong goes once the read is handled
         });
 
         const std::string uri = corvane::kHostUriPrefix + std::to_string(mPort);
@@ -191,6 +188,28 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         // Once the library has let go of the message too, after this handler.
         asio::post(mWebsocket.get_io_service(), [] { ProcessPlatform::ReturnFreedMemory(); });
     }
+}
+
+void ESDConnectionManager::AnswerPing(const std::string& payload) {
+    // A peer may answer only the most recent of the pings it has not answered yet: a burst of
+    // pings read at once gets one pong, for its last ping, after the read. Many pongs queued
+    // by one read would look like a host that does not read.
+    mPingToAnswer = payload;
+    if (std::exchange(mPongPosted, true)) {
+        return;
+    }
+    asio::post(mWebsocket.get_io_service(), [this] {
+        mPongPosted = false;
+        // A pong costs little to skip: the host's next ping asks again.
+        if (!RoomFor(corvane::kPongBacklogLimit)) {
+            return;
+        }
+        websocketpp::lib::error_code error;
+        mWebsocket.pong(mConnectionHandle, mPingToAnswer, error);
+        if (!error) {
+            NoteQueued(mPingToAnswer.size());
+        }
+    });
 }
 
 bool ESDConnectionManager::SendText(const std::string& text, Need need) {

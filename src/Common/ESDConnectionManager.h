@@ -135,6 +135,12 @@ private:
     /// Whether a command must reach the host, or may be dropped for a host that does not read.
     enum class Need { Required, Advisory };
 
+    /// The payload of the latest ping, to be answered once the read that brought it is handled.
+    std::string mPingToAnswer;
+    bool mPongPosted = false;
+    /// Answers the latest of the pings read at once with one pong, room permitting.
+    void AnswerPing(const std::string& payload);
+
     HostBacklog mBacklog;
     /// The alert frames still alive (queued or being written), by key.
     std::map<std::string, std::weak_ptr<ClientConfig::message_type>> mWaitingAlerts;

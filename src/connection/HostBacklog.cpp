@@ -18,7 +18,7 @@ bool HostBacklog::Queued(std::size_t bytes) {
 }
 
 std::size_t HostBacklog::CaughtUp(std::size_t backlog, std::size_t caughtUp) {
-    return NotTaken(backlog) <= caughtUp ? TakeDropped() : 0;
+    return NotTaken(backlog) <= caughtUp && mFresh <= caughtUp ? TakeDropped() : 0;
 }
 
 std::size_t HostBacklog::TakeDropped() {

@@ -20,7 +20,8 @@ public:
     void LoopCouldWrite() { mFresh = 0; }
 
     /// The messages dropped since the host fell behind, once what it has not taken of
-    /// `backlog` is at most `caughtUp` bytes; 0 otherwise. The count starts again.
+    /// `backlog` is at most `caughtUp` bytes, and so is what came since the loop could write
+    /// (drops in one read are one episode); 0 otherwise. The count starts again.
     std::size_t CaughtUp(std::size_t backlog, std::size_t caughtUp);
 
     /// The messages dropped and not yet reported; the count starts again.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 
 #include <websocketpp/frame.hpp>
 
@@ -32,6 +33,8 @@ HostServer::HostServer(MessageObserver observer) : mObserver(std::move(observer)
         }
         mMessages.Push(message->get_payload());
     });
+    mServer.set_pong_handler(
+        [this](const Handle&, const std::string& payload) { OnPong(payload); });
     mServer.listen(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     asio::error_code error;
     mPort = mServer.get_local_endpoint(error).port();
@@ -78,6 +81,23 @@ std::optional<std::string> HostServer::PeekMessage(std::size_t index,
     return mMessages.Peek(index, limit);
 }
 
+void HostServer::OnPong(const std::string& payload) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mPongs;
+    mLastPong = payload;
+    mChanged.notify_all();
+}
+
+bool HostServer::WaitForPong(const std::string& payload, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, limit, [&] { return mPongs > 0 && mLastPong == payload; });
+}
+
+std::size_t HostServer::Pongs() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPongs;
+}
+
 websocketpp::connection_hdl HostServer::CurrentConnection() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mConnection;
@@ -98,19 +118,6 @@ void HostServer::SendBurst(const std::string& payload, std::size_t count) {
             mServer.send(connection, payload, websocketpp::frame::opcode::text, error);
         }
     });
-}
-
-void HostServer::SendPings(std::size_t count) {
-    const websocketpp::connection_hdl connection = CurrentConnection();
-    std::promise<void> queued;
-    asio::post(mServer.get_io_service(), [this, connection, count, &queued] {
-        websocketpp::lib::error_code error;
-        for (std::size_t sent = 0; sent < count && !error; ++sent) {
-            mServer.ping(connection, "", error);
-        }
-        queued.set_value();
-    });
-    queued.get_future().wait();
 }
 
 void HostServer::PauseReading() {
@@ -172,12 +179,28 @@ void HostServer::SendUnchecked(const std::string& payload,
     WriteRaw(UnmaskedFrame(payload, opcode));
 }
 
-void HostServer::SendTogether(const std::vector<std::string>& payloads) {
+void HostServer::SendTogether(const std::vector<std::string>& payloads,
+                              websocketpp::frame::opcode::value opcode) {
     std::string frames;
     for (const std::string& payload : payloads) {
-        frames += UnmaskedFrame(payload, websocketpp::frame::opcode::text);
+        frames += UnmaskedFrame(payload, opcode);
     }
     WriteRaw(frames);
+}
+
+void HostServer::SendPings(std::size_t count, const std::string& payload) {
+    // Owned by the action: without a connection it is dropped unrun, which ends the wait too.
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    OnRawSocket([frame = UnmaskedFrame(payload, websocketpp::frame::opcode::ping), count,
+                 written](asio::ip::tcp::socket& socket) {
+        asio::error_code error;
+        for (std::size_t sent = 0; sent < count && !error; ++sent) {
+            asio::write(socket, asio::buffer(frame), error);
+        }
+        written->set_value();
+    });
+    done.wait();
 }
 
 void HostServer::WriteRaw(const std::string& bytes) {

@@ -46,6 +46,12 @@ public:
     /// NextMessage, or nothing when there are not that many within `limit`.
     std::optional<std::string> PeekMessage(std::size_t index, std::chrono::milliseconds limit);
 
+    /// Waits until the latest pong from the plugin carries `payload`.
+    bool WaitForPong(const std::string& payload, std::chrono::milliseconds limit);
+
+    /// The pongs the plugin sent so far (only the latest one's payload is kept).
+    std::size_t Pongs() const;
+
     /// Sends one frame to the plugin; false when there is no open connection.
     bool Send(const std::string& payload,
               websocketpp::frame::opcode::value opcode = websocketpp::frame::opcode::text);
@@ -54,17 +60,19 @@ public:
     /// a host must not send, such as a text frame that is not UTF-8.
     void SendUnchecked(const std::string& payload, websocketpp::frame::opcode::value opcode);
 
-    /// Writes text frames in one write to the socket, so that the plugin reads them together,
-    /// as it does when a host sends events faster than the plugin takes them.
-    void SendTogether(const std::vector<std::string>& payloads);
+    /// Writes frames (text unless told) in one write to the socket, so that the plugin reads
+    /// them together, as it does when a host sends events faster than the plugin takes them.
+    void SendTogether(const std::vector<std::string>& payloads,
+                      websocketpp::frame::opcode::value opcode = websocketpp::frame::opcode::text);
 
     /// Sends `count` copies of a text frame back to back from the server's own thread, so they
     /// leave in a few large writes as fast as the plugin takes them. Returns at once.
     void SendBurst(const std::string& payload, std::size_t count);
 
-    /// Sends `count` pings back to back from the server's own thread; returns once they are
-    /// queued, so that what is sent next follows them.
-    void SendPings(std::size_t count);
+    /// Sends `count` pings carrying `payload`, each in a write of its own from the server's own
+    /// thread, as a host that pings over time; returns once they are written, so that what is
+    /// sent next follows them.
+    void SendPings(std::size_t count, const std::string& payload);
 
     /// Stops or starts again taking data from the plugin, as a host that hangs would: what the
     /// plugin sends then piles up in the socket buffers and behind them.
@@ -93,6 +101,8 @@ private:
     bool mDisconnected = false;
     websocketpp::close::status::value mRemoteCloseCode = websocketpp::close::status::blank;
     TextQueue mMessages;
+    std::size_t mPongs = 0;
+    std::string mLastPong;
     Server::connection_ptr mPausedConnection;
 
     websocketpp::connection_hdl CurrentConnection() const;
@@ -101,4 +111,5 @@ private:
     void WriteRaw(const std::string& bytes);
     void OnOpen(const websocketpp::connection_hdl& connection);
     void OnEnd(const websocketpp::connection_hdl& connection);
+    void OnPong(const std::string& payload);
 };
