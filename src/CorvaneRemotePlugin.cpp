@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string_view>
+#include <thread>
 
 #include "Common/ESDConnectionManager.h"
 #include "UDPClient.h"
@@ -101,7 +102,7 @@ bool CorvaneRemotePlugin::TrySend(const std::string& text, const std::string& co
     for (int found = mUDPClient->take_send_refusals(); found > 0; --found) {
         Carry(mOutage.Refused());
     }
-    if (error != 0 && SocketPlatform::WouldBlock(error) && mWatch->Running()) {
+    if (error != 0 && SocketPlatform::WouldBlock(error) && (mWatch->Running() || mLoopEnded)) {
         ScheduleSettle();
         return false;
     }
@@ -142,6 +143,34 @@ void CorvaneRemotePlugin::ReportQueueDrops() {
     if (const std::size_t dropped = mQueue.TakeDropped(); dropped > 0) {
         LogBoth("Companion socket full: " + std::to_string(dropped) + " key datagrams dropped");
     }
+}
+
+void CorvaneRemotePlugin::ConnectionDidEnd() {
+    // The loop no longer waits on the socket: what still waits goes now, the socket waited
+    // for here, paced as in the loop, within a bound of its own.
+    mLoopEnded = true;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(corvane::kSendQueueExitMilliseconds);
+    while (!SendWaiting()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        if (mQueue.FrontWaitedBefore()) {
+            std::this_thread::sleep_for(
+                std::min(left, std::chrono::milliseconds(corvane::kSendRetryMilliseconds)));
+        } else {
+            SocketPlatform::WaitWritable(mUDPClient->native_handle(),
+                                         static_cast<int>(left.count()));
+        }
+    }
+    if (mQueue.Empty()) {
+        ReportQueueDrops();
+        return;
+    }
+    mQueue.Clear();
+    Logger::Log("Companion socket full at exit: %zu key datagrams dropped\n", mQueue.TakeDropped());
 }
 
 void CorvaneRemotePlugin::AwaitWritable() {

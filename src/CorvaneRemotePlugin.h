@@ -65,6 +65,10 @@ public:
     /// Refusals and silence from before the sleep say nothing about the companion now.
     void SystemDidWakeUp() override;
 
+    /// Sends the datagrams still waiting, for kSendQueueExitMilliseconds at most, and counts
+    /// in one line what could not go.
+    void ConnectionDidEnd() override;
+
 protected:
     /// Sends one datagram; 0 when it went out, otherwise the system's error number. The seam
     /// through which tests give sends the errors the system gives only under load.
@@ -81,6 +85,8 @@ private:
     /// Wakes the plugin when the outage may be over.
     WakeTimer mWakeTimer;
     bool mWatchingSocket = false;
+    /// The loop has ended: a send that would block is waited for here (ConnectionDidEnd).
+    bool mLoopEnded = false;
     /// Datagrams waiting behind one that the socket could not take yet.
     SendQueue mQueue;
     /// The key that had an alert during the host event being handled (or the last one): a

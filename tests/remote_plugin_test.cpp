@@ -3,9 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,7 +22,9 @@
 #include "HostEvents.h"
 #include "HostServer.h"
 #include "KeyDatagram.h"
+#include "logging/Logger.h"
 #include "remote/RemoteConfig.h"
+#include "support/StdoutCapture.h"
 
 namespace {
 
@@ -227,6 +233,32 @@ public:
     FaultySendPlugin(std::uint16_t port, std::function<int(int attempt)> fault)
         : CorvaneRemotePlugin(port, "127.0.0.1"), mFault(std::move(fault)) {}
 
+    /// True once the connection has ended, from the moment the plugin is told so.
+    std::atomic<bool> connectionEnded{false};
+
+    void KeyDownForAction(const std::string& action, const std::string& context,
+                          const json& payload, const std::string& deviceID) override {
+        CorvaneRemotePlugin::KeyDownForAction(action, context, payload, deviceID);
+        CountKeyEvent();
+    }
+
+    void KeyUpForAction(const std::string& action, const std::string& context, const json& payload,
+                        const std::string& deviceID) override {
+        CorvaneRemotePlugin::KeyUpForAction(action, context, payload, deviceID);
+        CountKeyEvent();
+    }
+
+    void ConnectionDidEnd() override {
+        connectionEnded = true;
+        CorvaneRemotePlugin::ConnectionDidEnd();
+    }
+
+    /// Waits until the plugin has handled `count` key events.
+    bool WaitForKeyEvents(int count, milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mHandled.wait_for(lock, limit, [this, count] { return mKeyEvents >= count; });
+    }
+
 protected:
     int SendDatagram(const std::string& datagram) override {
         const int error = mFault(mAttempts++);
@@ -236,6 +268,15 @@ protected:
 private:
     std::function<int(int)> mFault;
     int mAttempts = 0;
+    std::mutex mMutex;
+    std::condition_variable mHandled;
+    int mKeyEvents = 0;
+
+    void CountKeyEvent() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mKeyEvents;
+        mHandled.notify_all();
+    }
 };
 
 /// The plugin run by the real connection manager, against a host in this process: what it
@@ -265,6 +306,19 @@ protected:
         for (int key = first; key < first + count; ++key) {
             ASSERT_TRUE(host.Send(events.KeyEvent("keyDown", Key(key), Context(key))));
         }
+    }
+
+    /// Presses (down and up) of keys `first` to `first + count - 1`, in one write; waits until
+    /// the plugin has handled them.
+    void PressAndReleaseTogether(int first, int count) {
+        HostEvents events("DEV1");
+        std::vector<std::string> frames;
+        for (int key = first; key < first + count; ++key) {
+            frames.push_back(events.KeyEvent("keyDown", Key(key), Context(key)));
+            frames.push_back(events.KeyEvent("keyUp", Key(key), Context(key)));
+        }
+        host.SendTogether(frames);
+        ASSERT_TRUE(plugin.WaitForKeyEvents(2 * count, kWait));
     }
 
     /// The key events of keys `first` to `first + count - 1`, in one write.
@@ -354,6 +408,67 @@ TEST_F(SendingPluginTest, KeysBeyondTheQueueBoundAreDroppedAlertedAndCounted) {
         json::parse(*line)["payload"]["message"],
         "Companion socket full: " + std::to_string(alerted.size()) + " key datagrams dropped");
     EXPECT_EQ(host.NextMessage(milliseconds(100)), std::nullopt) << "one line per episode";
+}
+
+/// How a test ends the connection.
+struct ConnectionEnd {
+    const char* name;
+    std::function<void(HostServer&)> end;
+};
+
+/// Names the way in a failure message.
+void PrintTo(const ConnectionEnd& end, std::ostream* out) {
+    *out << end.name;
+}
+
+/// The fixture, for each way the connection can end.
+class SendingPluginEndTest : public SendingPluginTest,
+                             public ::testing::WithParamInterface<ConnectionEnd> {};
+
+// Datagrams still waiting when the connection ends go out before the plugin is done, whichever
+// way it ends: here the socket takes nothing until then, and every second send after it.
+TEST_P(SendingPluginEndTest, DatagramsWaitingWhenTheConnectionEndsGoOutBeforeTheEnd) {
+    fault = [this](int attempt) {
+        return !plugin.connectionEnded || attempt % 2 == 0 ? EAGAIN : 0;
+    };
+    StdoutCapture log(STDERR_FILENO);
+    const int presses = 50;
+    PressAndReleaseTogether(0, presses);
+    GetParam().end(host);
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    for (int key = 0; key < presses; ++key) {
+        ASSERT_EQ(companion.Receive(kWait), KeyDatagram::Of(Key(key), "keyDown"));
+        ASSERT_EQ(companion.Receive(kWait), KeyDatagram::Of(Key(key), "keyUp"));
+    }
+    Logger::Instance().Flush(kWait);
+    EXPECT_EQ(log.Finish().find("key datagrams dropped"), std::string::npos);
+}
+
+const ConnectionEnd kConnectionEnds[] = {
+    {"HostCloses", [](HostServer& host) { host.Close(websocketpp::close::status::normal, ""); }},
+    {"HostEndsTcp", [](HostServer& host) { host.Drop(false); }},
+    {"Sigterm", [](HostServer&) { std::raise(SIGTERM); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, SendingPluginEndTest, ::testing::ValuesIn(kConnectionEnds),
+                         [](const ::testing::TestParamInfo<ConnectionEnd>& end) {
+                             return std::string(end.param.name);
+                         });
+
+// What cannot go once the connection has ended is given up within a bound and counted in one
+// line; the plugin then ends.
+TEST_F(SendingPluginTest, DatagramsThatCannotGoAtTheEndAreCountedInOneLine) {
+    fault = [](int) { return EAGAIN; };
+    StdoutCapture log(STDERR_FILENO);
+    PressAndReleaseTogether(0, 50);
+    host.Close(websocketpp::close::status::normal, "");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    ASSERT_TRUE(log.WaitFor("Companion socket full at exit: 100 key datagrams dropped\n", kWait))
+        << log.Finish();
+    EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
+    Logger::Instance().Flush(kWait);
+    const std::string lines = log.Finish();
+    EXPECT_EQ(lines.find("key datagrams dropped"), lines.rfind("key datagrams dropped")) << lines;
 }
 
 }  // namespace

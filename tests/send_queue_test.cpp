@@ -61,4 +61,21 @@ TEST(SendQueue, TellsWhenTheFrontDatagramHadToWaitBefore) {
     EXPECT_FALSE(queue.FrontWaitedBefore()) << "a new front";
 }
 
+// What still waits at the end is given up and counted with the episode's earlier drops; the
+// queue's bound is whole again.
+TEST(SendQueue, ClearingCountsWhatWaitedWithTheEpisodesDrops) {
+    SendQueue queue(100, 10);
+    for (const char* text : {"first1", "secnd2", "third3", "forth4", "fifth5"}) {
+        queue.Push(Key(text, "ctxctx"));
+    }
+    queue.FrontWaitedBefore();
+    queue.Clear();
+    EXPECT_TRUE(queue.Empty());
+    EXPECT_EQ(queue.TakeDropped(), 5u) << "4 waiting and 1 beyond the bound";
+    EXPECT_FALSE(queue.FrontWaitedBefore()) << "nothing had waited";
+    for (const char* text : {"a1", "b2", "c3", "d4"}) {
+        EXPECT_TRUE(queue.Push(Key(text, "ctxctx"))) << text;
+    }
+}
+
 }  // namespace

@@ -105,6 +105,11 @@ public:
     /// outside text, as the host sent it.
     virtual void DidReceiveDeepLink(const std::string& /*url*/) {}
 
+    /// The connection to the host has ended and the event loop with it; the process exits
+    /// when this returns. What the plugin still owes others goes out here, within a bounded
+    /// time; commands to the host are dropped by now.
+    virtual void ConnectionDidEnd() {}
+
 protected:
     ESDConnectionManager* mConnectionManager = nullptr;
 };

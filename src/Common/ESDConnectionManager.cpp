@@ -65,6 +65,9 @@ void ESDConnectionManager::Run() {
         }
         mWebsocket.connect(connection);
         mWebsocket.run();
+        if (mPlugin != nullptr) {
+            mPlugin->ConnectionDidEnd();
+        }
         ReportDropped(mBacklog.TakeDropped());
     } catch (const websocketpp::exception& exception) {
         Logger::Log("Websocket threw an exception: %s\n", exception.what());

@@ -45,6 +45,10 @@ public:
     /// cannot take the datagram now but may later: its buffer or the interface's queue is full.
     static bool WouldBlock(int error);
 
+    /// Waits up to `milliseconds` until `handle` can send; false when it cannot by then or the
+    /// wait fails.
+    static bool WaitWritable(SocketHandle handle, int milliseconds);
+
     /// True when a receive that ended with `error` (a refusal or any other error) hears no
     /// later refusal on that socket: only sends find them from then on.
     static bool ReceiveDeafAfter(int error);

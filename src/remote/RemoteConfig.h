@@ -35,4 +35,8 @@ inline constexpr int kSendRetryMilliseconds = 10;
 inline constexpr std::size_t kSendQueueLimit = std::size_t{128} * 1024;
 inline constexpr std::size_t kQueuedDatagramCost = 128;
 
+/// Once the connection has ended, the key datagrams still waiting get this long to go out
+/// before the process exits; what is left then is dropped and counted.
+inline constexpr int kSendQueueExitMilliseconds = 500;
+
 }  // namespace corvane

@@ -21,6 +21,13 @@ void SendQueue::Pop() {
     mFrontWaited = false;
 }
 
+void SendQueue::Clear() {
+    mDropped += mDatagrams.size();
+    mDatagrams.clear();
+    mBytes = 0;
+    mFrontWaited = false;
+}
+
 bool SendQueue::FrontWaitedBefore() {
     return std::exchange(mFrontWaited, true);
 }

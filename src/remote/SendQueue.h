@@ -35,6 +35,9 @@ public:
     /// Removes the front datagram once it went out or failed for good.
     void Pop();
 
+    /// Drops every datagram still waiting, counting each as dropped: the episode ends.
+    void Clear();
+
     /// Notes that the socket could not take the front datagram yet; true when that happened
     /// to it before, so that the next try should not follow at once.
     bool FrontWaitedBefore();

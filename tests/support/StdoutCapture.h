@@ -13,19 +13,20 @@
 
 #include "support/GrowingText.h"
 
-/// Standard output (descriptor 1) redirected into a pipe while the object lives. A thread drains
-/// the pipe, so writers never block on a full pipe and a test can wait for a line to appear.
+/// Standard output (descriptor 1), or `descriptor` (standard error), redirected into a pipe while
+/// the object lives. A thread drains the pipe, so writers never block on a full pipe and a test
+/// can wait for a line to appear.
 class StdoutCapture {
 public:
-    StdoutCapture() {
+    explicit StdoutCapture(int descriptor = STDOUT_FILENO) : mDescriptor(descriptor) {
         int ends[2];
         if (pipe(ends) != 0) {
             throw std::runtime_error("pipe failed");
         }
         fcntl(ends[0], F_SETFD, FD_CLOEXEC);
         Flush();
-        mSaved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        dup2(ends[1], STDOUT_FILENO);
+        mSaved = fcntl(mDescriptor, F_DUPFD_CLOEXEC, 0);
+        dup2(ends[1], mDescriptor);
         close(ends[1]);
         mReadEnd = ends[0];
         mReader = std::thread([this] { Drain(); });
@@ -45,7 +46,7 @@ public:
     std::string Finish() {
         if (mSaved >= 0) {
             Flush();
-            dup2(mSaved, STDOUT_FILENO);  // drops the last write end: the reader sees the end
+            dup2(mSaved, mDescriptor);  // drops the last write end: the reader sees the end
             close(mSaved);
             mSaved = -1;
             mReader.join();
@@ -55,6 +56,7 @@ public:
     }
 
 private:
+    int mDescriptor;
     int mSaved = -1;
     int mReadEnd = -1;
     std::thread mReader;
@@ -63,6 +65,7 @@ private:
     static void Flush() {
         std::cout.flush();
         std::fflush(stdout);
+        std::fflush(stderr);
     }
 
     void Drain() {

@@ -1,9 +1,12 @@
 #include "platform/SocketPlatform.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 SocketHandle SocketPlatform::Open(int type) {
@@ -41,6 +44,21 @@ bool SocketPlatform::IsRefused(int error) {
 // EWOULDBLOCK may differ from EAGAIN; macOS answers ENOBUFS for a full interface queue.
 bool SocketPlatform::WouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS;
+}
+
+bool SocketPlatform::WaitWritable(SocketHandle handle, int milliseconds) {
+    pollfd descriptor{handle, POLLOUT, 0};
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int ready =
+            ::poll(&descriptor, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
 }
 
 bool SocketPlatform::ReceiveDeafAfter(int /*error*/) {

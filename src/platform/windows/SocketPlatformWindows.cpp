@@ -78,6 +78,14 @@ bool SocketPlatform::WouldBlock(int error) {
     return error == WSAEWOULDBLOCK || error == WSAENOBUFS;
 }
 
+bool SocketPlatform::WaitWritable(SocketHandle handle, int milliseconds) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(handle, &writable);
+    timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    return ::select(0, nullptr, &writable, nullptr, &timeout) > 0;
+}
+
 // Wine ends an overlapped receive once and never again on that socket, whatever ICMP message
 // ended it: a refusal (ERROR_CONNECTION_REFUSED, seen in socket_loopback_test under Wine 8) or
 // another (ERROR_HOST_UNREACHABLE for "administratively prohibited", seen in end_to_end_test;
