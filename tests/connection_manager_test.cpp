@@ -19,6 +19,7 @@
 
 #include "Common/ESDConnectionManager.h"
 #include "HostServer.h"
+#include "TextQueue.h"
 #include "connection/LoopWork.h"
 #include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
@@ -249,6 +250,50 @@ TEST_F(ConnectionManagerTest, ThePressAfterAFloodOfAlertsOnOneKeyGetsItsAlert) {
     EXPECT_GE(dialAlerts, 1);
     RecordProperty("AlertsOnTheDial", std::to_string(dialAlerts));
     host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+}
+
+/// Logs ten lines of 1,000 letters on every key pressed.
+class LoggingPlugin : public RecordingPlugin {
+public:
+    void KeyDownForAction(const std::string&, const std::string&, const json&,
+                          const std::string&) override {
+        for (int i = 0; i < 10; ++i) {
+            mConnectionManager->LogMessage(std::string(1000, 'x'));
+        }
+    }
+};
+
+// The host simulator's host keeps what the plugin sends within a bound: the rest is seen by the
+// observer (the transcript), counted, and not kept.
+TEST_F(ConnectionManagerTest, MessagesBeyondTheHostsBoundAreSeenNotKept) {
+    const std::string registration = R"({"event":"registerPlugin","uuid":"U"})";
+    const std::string line =
+        R"({"event":"logMessage","payload":{"message":")" + std::string(1000, 'x') + R"("}})";
+    // Room for the registration and three lines.
+    const std::size_t bound =
+        registration.size() + TextQueue::kTextCost + 3 * (line.size() + TextQueue::kTextCost);
+    std::promise<void> allSeen;
+    int seen = 0;
+    HostServer bounded(
+        [&](const std::string&) {
+            if (++seen == 11) {
+                allSeen.set_value();
+            }
+        },
+        bound);
+    LoggingPlugin logging;
+    ESDConnectionManager manager(bounded.Port(), "U", "registerPlugin", "{}", &logging);
+    auto running = Run(manager);
+    ASSERT_EQ(bounded.NextMessage(kWait), registration);
+    bounded.Send(R"({"context":"k","event":"keyDown"})");
+    ASSERT_EQ(allSeen.get_future().wait_for(kWait), std::future_status::ready);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bounded.NextMessage(kWait), line) << i;
+    }
+    EXPECT_EQ(bounded.NextMessage(milliseconds(0)), std::nullopt);
+    EXPECT_EQ(bounded.MessagesNotKept(), 7u);
+    bounded.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
 }
 

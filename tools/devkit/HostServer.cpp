@@ -6,7 +6,8 @@
 
 #include <websocketpp/frame.hpp>
 
-HostServer::HostServer(MessageObserver observer) : mObserver(std::move(observer)) {
+HostServer::HostServer(MessageObserver observer, std::size_t keptBytes)
+    : mObserver(std::move(observer)), mMessages(keptBytes) {
     mServer.clear_access_channels(websocketpp::log::alevel::all);
     mServer.clear_error_channels(websocketpp::log::elevel::all);
     mServer.init_asio();

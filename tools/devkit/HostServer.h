@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ public:
     using MessageObserver = std::function<void(const std::string& message)>;
 
     /// Starts listening; `observer`, when given, sees each text message on the server's thread
-    /// as it arrives, before it is queued.
-    explicit HostServer(MessageObserver observer = {});
+    /// as it arrives, before it is queued. The queue keeps at most `keptBytes` of messages
+    /// (TextQueue's count); those beyond are seen, not kept.
+    explicit HostServer(MessageObserver observer = {},
+                        std::size_t keptBytes = std::numeric_limits<std::size_t>::max());
     ~HostServer();
 
     HostServer(const HostServer&) = delete;
@@ -51,6 +54,9 @@ public:
 
     /// The pongs the plugin sent so far (only the latest one's payload is kept).
     std::size_t Pongs() const;
+
+    /// How many messages were not kept, the queue being full.
+    std::size_t MessagesNotKept() const { return mMessages.NotKept(); }
 
     /// Sends one frame to the plugin; false when there is no open connection.
     bool Send(const std::string& payload,

@@ -9,6 +9,7 @@ bool TextQueue::Push(std::string text) {
     const std::size_t cost = text.size() + kTextCost;
     if (cost > mByteLimit - mBytes) {
         ++mDropped;
+        ++mNotKept;
         return false;
     }
     mBytes += cost;
@@ -34,6 +35,11 @@ std::optional<TextQueue::Taken> TextQueue::Take(std::chrono::milliseconds limit)
     mTexts.pop_front();
     mBytes -= taken.text.size() + kTextCost;
     return taken;
+}
+
+std::size_t TextQueue::NotKept() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNotKept;
 }
 
 std::optional<std::string> TextQueue::Peek(std::size_t index, std::chrono::milliseconds limit) {

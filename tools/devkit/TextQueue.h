@@ -34,15 +34,19 @@ public:
     /// The same, with the count of texts not kept before it.
     std::optional<Taken> Take(std::chrono::milliseconds limit);
 
+    /// How many texts were not kept, in all.
+    std::size_t NotKept() const;
+
     /// A copy of the text at `index` (0: the oldest), left in place, or nothing when there are
     /// not that many within `limit`.
     std::optional<std::string> Peek(std::size_t index, std::chrono::milliseconds limit);
 
 private:
     const std::size_t mByteLimit;
-    std::mutex mMutex;
+    mutable std::mutex mMutex;
     std::condition_variable mPushed;
     std::deque<Taken> mTexts;
     std::size_t mBytes = 0;
     std::size_t mDropped = 0;  ///< not kept since the last text kept
+    std::size_t mNotKept = 0;  ///< not kept, in all
 };

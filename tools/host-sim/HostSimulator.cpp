@@ -67,14 +67,16 @@ HostSimulator::HostSimulator(const SimOptions& options, std::string platform,
       mTranscript(out),
       mEvents(kDeviceID, options.columns, options.rows),
       mView(ViewOf(options)),
-      mHost([this](const std::string& message) {
-          ++mMessages;
-          mTranscript.Print(Transcript::kFromPlugin, Labelled(message));
-          Answer(message);
-          if (mView) {
-              mView->FromPlugin(message);
-          }
-      }) {
+      mHost(
+          [this](const std::string& message) {
+              ++mMessages;
+              mTranscript.Print(Transcript::kFromPlugin, Labelled(message));
+              Answer(message);
+              if (mView) {
+                  mView->FromPlugin(message);
+              }
+          },
+          kKeptMessageBytes) {
     if (mView) {
         mTranscript.Listen(
             [this](const std::string& who, const std::string& entry) { mView->Log(who, entry); });
@@ -529,6 +531,11 @@ void HostSimulator::AwaitMessage(const std::string& what,
             return;
         }
         std::string failure = what + " failed: no such message within " + Timeout();
+        if (const std::size_t lost = mHost.MessagesNotKept(); lost > 0) {
+            failure += "; " + std::to_string(lost) + " of the plugin's messages were not kept (" +
+                       std::to_string(kKeptMessageBytes >> 20) +
+                       " MiB of them waited for expectations)";
+        }
         const auto earlier =
             std::find_if(mPassedOver.begin(), mPassedOver.end(),
                          [&matches](const PassedOver& passed) { return matches(passed.message); });
@@ -546,10 +553,20 @@ void HostSimulator::AwaitAbsence(const std::string& what,
                                  const std::function<bool(const std::string&)>& matches,
                                  milliseconds window, int line) {
     const auto deadline = std::chrono::steady_clock::now() + window;
+    const std::size_t lostBefore = mHost.MessagesNotKept();
     for (std::size_t index = 0;; ++index) {
         const auto message =
             Await([this, index](milliseconds limit) { return mHost.PeekMessage(index, limit); },
                   deadline, line);
+        if (!message && mHost.MessagesNotKept() > lostBefore) {
+            Problem(Transcript::kScript,
+                    what + " within " + std::to_string(window.count()) +
+                        " ms failed: " + std::to_string(mHost.MessagesNotKept() - lostBefore) +
+                        " of the plugin's messages were not kept meanwhile (" +
+                        std::to_string(kKeptMessageBytes >> 20) +
+                        " MiB of them waited for expectations)");
+            return;
+        }
         if (!message) {
             if (mExitedAtLine == 0) {
                 mTranscript.Print(Transcript::kScript,

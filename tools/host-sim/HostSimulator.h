@@ -57,6 +57,10 @@ public:
     /// that a later one that fails can say its message came before.
     static constexpr std::size_t kPassedOverBytes = std::size_t{4} << 20;
 
+    /// The most bytes of the plugin's messages kept for expectations not yet made: two of the
+    /// largest a WebSocket message may be. Those beyond are shown, not kept.
+    static constexpr std::size_t kKeptMessageBytes = std::size_t{64} << 20;
+
 private:
     /// A message an expectation took and passed over.
     struct PassedOver {
