@@ -290,9 +290,11 @@ endfunction()
 
 # Builds the plugin folder <identifier>.sdPlugin in the current build folder around the executable
 # of `target`, from the plugin's table of actions SOURCE/actions.json and its drawings in
-# SOURCE/images (SOURCE: the current source folder unless given), installs it into the prefix as
-# it is, and sets the target's property CORVANE_PLUGIN_FOLDER to it. A release build ships the
-# executable stripped and keeps its debug information beside the folder. FOLDER_TARGET names the
+# SOURCE/images (SOURCE: the current source folder unless given), installs it into the prefix
+# with the executable as a package ships it (stripped), and sets the target's property
+# CORVANE_PLUGIN_FOLDER to it. A release build ships the executable stripped and keeps its debug
+# information beside the folder; the install of another build strips it on the way and keeps its
+# debug information beside the build's folder. FOLDER_TARGET names the
 # target that makes the folder (default: <target>_plugin_folder). One plugin per CMake folder:
 # the images it draws are kept in the build folder under fixed names.
 function(corvane_add_plugin_folder target)
@@ -367,6 +369,21 @@ function(corvane_add_plugin_folder target)
         set(ARG_FOLDER_TARGET ${target}_plugin_folder)
     endif()
     add_custom_target(${ARG_FOLDER_TARGET} ALL DEPENDS "${executable}")
-    install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
+    if(debugFile OR NOT CMAKE_OBJCOPY OR APPLE)
+        install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS)
+    else()
+        # The host gets what a package ships: the executable stripped, its debug information
+        # kept beside the build (for a debugger, through the copy's debug link).
+        install(DIRECTORY "${folder}" DESTINATION . USE_SOURCE_PERMISSIONS PATTERN "${name}" EXCLUDE)
+        get_filename_component(folderName "${folder}" NAME)
+        get_property(split GLOBAL PROPERTY CORVANE_SPLIT_DEBUG_INFO)
+        install(CODE "
+            set(OBJCOPY \"${CMAKE_OBJCOPY}\")
+            set(EXECUTABLE \"${executable}\")
+            set(STRIPPED \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${folderName}/${name}\")
+            set(DEBUG_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${name}.debug\")
+            message(STATUS \"Installing: \${STRIPPED} (stripped; debug information: \${DEBUG_FILE})\")
+            include(\"${split}\")")
+    endif()
     set_target_properties(${target} PROPERTIES CORVANE_PLUGIN_FOLDER "${folder}")
 endfunction()

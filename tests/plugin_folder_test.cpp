@@ -363,7 +363,9 @@ TEST(PluginFolder, DialActionHasTheHostsDialForm) {
     }
 }
 
-TEST(PluginFolder, InstallCopiesTheFolderAsItIs) {
+// The host's plugins folder gets what a package ships: the executable without its debug
+// information and symbols, which stay in the build, where the executable's debug link finds them.
+TEST(PluginFolder, InstallCopiesTheFolderWithTheExecutableAsPackaged) {
     char pattern[] = "/tmp/corvane-install-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path prefix = pattern;
@@ -375,6 +377,20 @@ TEST(PluginFolder, InstallCopiesTheFolderAsItIs) {
     EXPECT_EQ(FilesBelow(installed), FilesBelow(kFolder));
     EXPECT_TRUE(IsExecutableFile(installed / "corvane-remote"));
     EXPECT_EQ(ReadBytes(installed / "manifest.json"), ReadBytes(kFolder / "manifest.json"));
+
+    const auto sections = [](const fs::path& file) {
+        ChildProcess readelf(CORVANE_READELF, {"--section-headers", "--wide", file.string()});
+        EXPECT_EQ(readelf.WaitForExit(std::chrono::seconds(60)), 0) << readelf.Stderr();
+        return readelf.Stdout();
+    };
+    const std::string shipped = sections(installed / "corvane-remote");
+    for (const char* section : {" .debug_info ", " .debug_line ", " .symtab "}) {
+        EXPECT_EQ(shipped.find(section), std::string::npos) << section << " in\n" << shipped;
+    }
+    EXPECT_NE(shipped.find(" .gnu_debuglink "), std::string::npos) << shipped;
+    EXPECT_LT(fs::file_size(installed / "corvane-remote"), fs::file_size(kFolder / "corvane-remote"));
+    const std::string debug = sections(fs::path(CORVANE_BINARY_DIR) / "corvane-remote.debug");
+    EXPECT_NE(debug.find(" .debug_info "), std::string::npos) << debug;
     fs::remove_all(prefix);
 }
 

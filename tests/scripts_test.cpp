@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +77,36 @@ TEST_F(ScriptsTest, EveryScriptAnswersHelpAtOnceAndRefusesAnUnknownOption) {
         EXPECT_EQ(Run(script, {"--no-such-option"}), 2) << mStdout << mStderr;
         EXPECT_NE(mStderr.find("--no-such-option"), std::string::npos) << mStderr;
         EXPECT_FALSE(fs::exists(mProject / "build")) << "it began a build";
+    }
+}
+
+// Make builds one target at a time unless told otherwise: the build commands the README gives
+// (and every other build preset) must use several processors without a -j of their own.
+TEST(BuildPresets, EveryBuildPresetTheReadmeNamesBuildsInParallel) {
+    const fs::path source = CORVANE_SOURCE_DIR;
+    std::ifstream presetsFile(source / "CMakePresets.json");
+    const auto presets = nlohmann::json::parse(presetsFile);
+    std::ifstream readmeFile(source / "README.md");
+    const std::string readme((std::istreambuf_iterator<char>(readmeFile)),
+                             std::istreambuf_iterator<char>());
+
+    std::set<std::string> named;
+    const std::regex build(R"(cmake --build --preset ([a-z0-9_-]+))");
+    for (auto match = std::sregex_iterator(readme.begin(), readme.end(), build);
+         match != std::sregex_iterator(); ++match) {
+        named.insert((*match)[1]);
+    }
+    for (const char* preset : {"default", "windows", "release-plugin", "windows-release"}) {
+        EXPECT_EQ(named.count(preset), 1u) << "the README names no build of " << preset;
+    }
+    std::set<std::string> parallel;
+    for (const auto& preset : presets.at("buildPresets")) {
+        SCOPED_TRACE(preset.dump());
+        EXPECT_GE(preset.value("jobs", 1), 4);
+        parallel.insert(preset.at("name").get<std::string>());
+    }
+    for (const std::string& preset : named) {
+        EXPECT_EQ(parallel.count(preset), 1u) << preset << " is not a build preset";
     }
 }
 
