@@ -13,7 +13,7 @@ companion's UDP port 127.0.0.1:32132. Takes no arguments." "$@"
 # The build packages only: without the test tools the tests are left out of the build.
 ensure_packages $CORVANE_BUILD_PACKAGES
 echo "building the plugin and the host simulator (the first build takes a few minutes) ..." >&2
-build_preset default corvane-host-sim plugin_folder >/dev/null
+build_preset default corvane-host-sim plugin_folder own_network >/dev/null
 
 cat <<'TEXT'
 
@@ -21,7 +21,9 @@ A simulated host starts the plugin from its folder, the plugin connects back and
 two keys appear and each is pressed and released, then the volume dial is turned three ticks,
 pushed and tapped. Every press and release leaves the plugin as one datagram to UDP
 127.0.0.1:32132, where the simulator listens in place of the Corvane application; each tick
-of the dial is a press of volume-up, its push one of mute, its tap one of play. Each line starts with the seconds since the start and who speaks:
+of the dial is a press of volume-up, its push one of mute, its tap one of play. Where the machine
+allows, all of it runs in a network namespace of its own, so that a Corvane application running
+beside it keeps its port. Each line starts with the seconds since the start and who speaks:
 
   host                  the simulated host itself: what it starts, waits for and concludes
   host -> plugin        an event the host sends over the WebSocket
@@ -38,5 +40,6 @@ one HTML file, and prints its path: open it in a browser. With --view in place o
 --view-file the same page is live, and its keys are pressed with the mouse.
 
 TEXT
-exec build/default/tools/corvane-host-sim --companion --script scripts/demo.sim \
+with_own_companion_port build/default/tools/own_network \
+    build/default/tools/corvane-host-sim --companion --script scripts/demo.sim \
     --view-file build/default/demo-deck.html

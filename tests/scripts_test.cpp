@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "DatagramReceiver.h"
+#include "remote/RemoteConfig.h"
 #include "support/FolderFiles.h"
 
 namespace {
@@ -78,6 +80,52 @@ TEST_F(ScriptsTest, EveryScriptAnswersHelpAtOnceAndRefusesAnUnknownOption) {
         EXPECT_NE(mStderr.find("--no-such-option"), std::string::npos) << mStderr;
         EXPECT_FALSE(fs::exists(mProject / "build")) << "it began a build";
     }
+}
+
+/// What scripts/lib/setup.sh's with_own_companion_port does with `ownNetwork` (the program that
+/// would give the command a namespace of its own) and a command that says whether it finds the
+/// companion's port free: its exit status and output, within a second.
+struct CompanionPortRun {
+    int status;
+    std::string output;
+};
+CompanionPortRun RunWithOwnCompanionPort(const std::string& ownNetwork) {
+    ChildProcess run("/bin/bash",
+                     {"-c",
+                      "source \"$0\"; with_own_companion_port \"$1\" bash -c "
+                      "'source \"$0\"; companion_port_taken && echo taken || echo free' \"$0\"",
+                      std::string(CORVANE_SOURCE_DIR) + "/scripts/lib/setup.sh", ownNetwork});
+    const auto status = run.WaitForExit(std::chrono::seconds(1));
+    return {status.value_or(-1), run.Stdout() + run.Stderr()};
+}
+
+// The demo and the suites need the companion's port: a Corvane application holding it, on a
+// machine that lets no program make a namespace of its own, is named at once with what to do.
+TEST(CompanionPortScripts, WithoutANamespaceATakenPortStopsAtOnceAndAFreeOneIsUsed) {
+    const std::string noNamespace = "false";  // own_network where no namespace can be made
+    {
+        DatagramReceiver application(corvane::kCompanionPort);
+        const CompanionPortRun taken = RunWithOwnCompanionPort(noNamespace);
+        EXPECT_EQ(taken.status, 1) << taken.output;
+        for (const char* part : {"UDP port 32132 is taken by another program",
+                                 "Quit that program, or run this as root"}) {
+            EXPECT_NE(taken.output.find(part), std::string::npos) << part << " in\n" << taken.output;
+        }
+        EXPECT_EQ(taken.output.find("taken\n"), std::string::npos) << "the command ran";
+    }
+    const CompanionPortRun free = RunWithOwnCompanionPort(noNamespace);
+    EXPECT_EQ(free.status, 0) << free.output;
+    EXPECT_EQ(free.output, "free\n");
+}
+
+TEST(CompanionPortScripts, WithANamespaceTheCommandHasAPortOfItsOwn) {
+    if (std::string(CORVANE_OWN_NETWORK_PATH).empty()) {
+        GTEST_SKIP() << "this machine lets no program make a network namespace";
+    }
+    DatagramReceiver application(corvane::kCompanionPort);
+    const CompanionPortRun run = RunWithOwnCompanionPort(CORVANE_OWN_NETWORK_PATH);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "free\n");
 }
 
 // Make builds one target at a time unless told otherwise: the build commands the README gives

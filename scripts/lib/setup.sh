@@ -115,3 +115,31 @@ build_preset() {
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)" ${1:+--target "$@"}
 }
+
+# True when a program in this network namespace has UDP port 32132, the companion's (the Corvane
+# application, say). Read from the kernel's socket tables, which need no tool: the local address
+# is the second column, as HEX-ADDRESS:HEX-PORT, and 32132 is 7D84.
+companion_port_taken() {
+    awk 'FNR > 1 && $2 ~ /:7D84$/ { taken = 1 } END { exit !taken }' /proc/net/udp /proc/net/udp6
+}
+
+# Runs the command ($2 ...) through own_network ($1, tools/own-network) in a network namespace of
+# its own, with a port 32132 of its own, where this machine allows one (as root, or where
+# unprivileged user namespaces are allowed); otherwise here, when the companion's port is free.
+# When it is taken, says so at once and what to do, and ends the script.
+with_own_companion_port() {
+    local own_network="$1"
+    shift
+    if "$own_network" true 2>/dev/null; then
+        "$own_network" "$@"
+        return
+    fi
+    if companion_port_taken; then
+        echo "$(basename "$0"): UDP port 32132 is taken by another program (the Corvane application?)," \
+            "and this machine lets no program make a network namespace with a port 32132 of its own." >&2
+        echo "Quit that program, or run this as root, or allow unprivileged user namespaces" \
+            "(sysctl -w kernel.unprivileged_userns_clone=1), and run it again." >&2
+        exit 1
+    fi
+    "$@"
+}

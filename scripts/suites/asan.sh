@@ -10,4 +10,5 @@ scripts/test.sh asan runs it as well. Takes no arguments." "$@"
 
 ensure_packages ${CORVANE_SUITE_PACKAGES[asan]}
 build_preset asan
-ctest --preset asan
+# The whole run in a network namespace of its own, where it may: beside a Corvane application too.
+with_own_companion_port build/asan/tools/own_network ctest --preset asan

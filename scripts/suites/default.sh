@@ -10,4 +10,5 @@ scripts/test.sh default runs it as well. Takes no arguments." "$@"
 
 ensure_packages ${CORVANE_SUITE_PACKAGES[default]}
 build_preset default
-ctest --preset default
+# The whole run in a network namespace of its own, where it may: beside a Corvane application too.
+with_own_companion_port build/default/tools/own_network ctest --preset default

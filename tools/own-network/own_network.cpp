@@ -1,7 +1,9 @@
 // Runs the program on the rest of its command line in a network namespace of its own, with only
 // the loopback interface, up. Each test that binds the companion's fixed port then has a port
-// 32132 of its own, so such tests run side by side. Exits 125, with the reason, when no namespace
-// can be made (as root, or as another user where unprivileged user namespaces are allowed).
+// 32132 of its own, so such tests run side by side; the demo and the test suites run in one so
+// that the Corvane application beside them keeps its port. Exits 125, with the reason, when no
+// namespace can be made (as root, or as another user where unprivileged user namespaces are
+// allowed).
 //
 // With CORVANE_TEST_SHARED_NETWORK=1 it runs the program in the caller's namespace: Wine makes a
 // Windows program's sockets in its server, whose namespace is the caller's, so the tests of the
