@@ -694,22 +694,31 @@ TEST(EndToEndWithoutHost, ConnectionProblemsEndWithStatusZero) {
     }
 }
 
+// A command line of another length than the host's comes from a person: after the log line, one
+// line says who starts the program and how to try it.
 TEST(EndToEndWithoutHost, RejectedCommandLineLogsOnlyItsFirstMessage) {
+    const std::string byHand =
+        "The key-deck host starts this program with -port, -pluginUUID, -registerEvent and "
+        "-info; to try it, let the host simulator start it: "
+        "build/default/tools/corvane-host-sim --help\n";
     const struct {
         std::vector<std::string> arguments;
         std::string log;
+        std::string stderrText;
     } cases[] = {
-        {{"-port", "1"}, "Invalid number of parameters 3 instead of 9\n"},
+        {{"-port", "1"}, "Invalid number of parameters 3 instead of 9\n", byHand},
+        {{"--help"}, "Invalid number of parameters 2 instead of 9\n", byHand},
+        {{}, "Invalid number of parameters 1 instead of 9\n", byHand},
         {{"-port", "", "-pluginUUID", "", "-registerEvent", "E", "-info", "{}"},
-         "Invalid port number\n"},
+         "Invalid port number\n", ""},
         {{"-port", "1", "-pluginUUID", "U", "-registerEvent", "E", "-other", "{}"},
-         "Invalid info\n"},
+         "Invalid info\n", ""},
     };
     for (const auto& line : cases) {
         SCOPED_TRACE(line.log);
         auto plugin = LaunchPlugin(line.arguments);
         EXPECT_EQ(plugin->WaitForExit(kWait), 1);
-        EXPECT_EQ(plugin->Stderr(), line.log);
+        EXPECT_EQ(plugin->Stderr(), line.log + line.stderrText);
         EXPECT_EQ(plugin->Stdout(), "");
     }
 }

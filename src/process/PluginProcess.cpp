@@ -1,6 +1,8 @@
 #include "process/PluginProcess.h"
 
+#include <cstddef>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,13 @@
 #include "logging/Logger.h"
 #include "platform/ProcessPlatform.h"
 #include "process/LaunchArguments.h"
+#include "process/ProcessConfig.h"
 
 namespace {
 
-int RunPlugin(int argc, const char* argv[], const std::function<ESDBasePlugin*()>& createPlugin) {
+/// `startedByHand` is set when the command line has another length than the host's.
+int RunPlugin(int argc, const char* argv[], const std::function<ESDBasePlugin*()>& createPlugin,
+              bool& startedByHand) {
     const std::vector<std::string> texts = ProcessPlatform::Arguments(argc, argv);
     std::vector<const char*> pointers;
     pointers.reserve(texts.size());
@@ -25,6 +30,7 @@ int RunPlugin(int argc, const char* argv[], const std::function<ESDBasePlugin*()
         LaunchArguments::Parse(static_cast<int>(pointers.size()), pointers.data(), arguments);
     if (!rejection.empty()) {
         Logger::Instance().Write(rejection);
+        startedByHand = pointers.size() != static_cast<std::size_t>(corvane::kLaunchArgumentCount);
         return 1;
     }
     // Created once and never destroyed: they live as long as the process, and stay reachable
@@ -49,11 +55,16 @@ int PluginProcess::Main(int argc, const char* argv[],
     ProcessPlatform::HoldTerminationSignals();
     ProcessPlatform::Prepare();
     int status = 1;
+    bool startedByHand = false;
     try {
-        status = RunPlugin(argc, argv, createPlugin);
+        status = RunPlugin(argc, argv, createPlugin, startedByHand);
     } catch (const std::exception& exception) {
         Logger::Log("Start-up failed: %s\n", exception.what());
     }
     Logger::Instance().Flush(std::chrono::milliseconds(corvane::kLogFlushMilliseconds));
+    if (startedByHand) {
+        // For the person at the terminal only, after the log line: not a line of the log.
+        std::cerr << corvane::kStartedByHandHint << std::flush;
+    }
     return status;
 }
