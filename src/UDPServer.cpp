@@ -11,6 +11,12 @@ int UDPServer::socket_bind() {
 }
 
 void UDPServer::listen() {
+    listen([](const std::string& sender, const std::string& text) {
+        return "Received packet from " + sender + "\n" + text;
+    });
+}
+
+void UDPServer::listen(const DatagramFormat& format) {
     print_line("Waiting for data...");
     char buffer[corvane::kDatagramBufferSize];
     for (;;) {
@@ -23,8 +29,7 @@ void UDPServer::listen() {
             print_line("Receive Data error.");
             continue;
         }
-        print_line("Received packet from " + address_text(sender) + ":" +
-                   std::to_string(ntohs(sender.sin_port)));
-        print_line(received_text(buffer, count));
+        print_line(format(address_text(sender) + ":" + std::to_string(ntohs(sender.sin_port)),
+                          received_text(buffer, count)));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Socket.h"
@@ -13,6 +14,13 @@ public:
     /// Binds the stored address and port; SOCKET_OK or SOCKET_BIND_ERROR.
     int socket_bind();
 
+    /// What is printed for one datagram, from its sender ("address:port") and its text.
+    using DatagramFormat =
+        std::function<std::string(const std::string& sender, const std::string& text)>;
+
     /// Prints every datagram that arrives (at most 512 bytes of each); never returns.
     [[noreturn]] void listen();
+
+    /// As listen(), each datagram printed as `format` makes it, in one write, when it arrives.
+    [[noreturn]] void listen(const DatagramFormat& format);
 };

@@ -710,9 +710,11 @@ TEST(EndToEndWithoutHost, RejectedCommandLineLogsOnlyItsFirstMessage) {
         {{"--help"}, "Invalid number of parameters 2 instead of 9\n", byHand},
         {{}, "Invalid number of parameters 1 instead of 9\n", byHand},
         {{"-port", "", "-pluginUUID", "", "-registerEvent", "E", "-info", "{}"},
-         "Invalid port number\n", ""},
+         "Invalid port number\n",
+         ""},
         {{"-port", "1", "-pluginUUID", "U", "-registerEvent", "E", "-other", "{}"},
-         "Invalid info\n", ""},
+         "Invalid info\n",
+         ""},
     };
     for (const auto& line : cases) {
         SCOPED_TRACE(line.log);

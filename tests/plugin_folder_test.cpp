@@ -388,7 +388,8 @@ TEST(PluginFolder, InstallCopiesTheFolderWithTheExecutableAsPackaged) {
         EXPECT_EQ(shipped.find(section), std::string::npos) << section << " in\n" << shipped;
     }
     EXPECT_NE(shipped.find(" .gnu_debuglink "), std::string::npos) << shipped;
-    EXPECT_LT(fs::file_size(installed / "corvane-remote"), fs::file_size(kFolder / "corvane-remote"));
+    EXPECT_LT(fs::file_size(installed / "corvane-remote"),
+              fs::file_size(kFolder / "corvane-remote"));
     const std::string debug = sections(fs::path(CORVANE_BINARY_DIR) / "corvane-remote.debug");
     EXPECT_NE(debug.find(" .debug_info "), std::string::npos) << debug;
     fs::remove_all(prefix);

@@ -109,7 +109,8 @@ TEST(CompanionPortScripts, WithoutANamespaceATakenPortStopsAtOnceAndAFreeOneIsUs
         EXPECT_EQ(taken.status, 1) << taken.output;
         for (const char* part : {"UDP port 32132 is taken by another program",
                                  "Quit that program, or run this as root"}) {
-            EXPECT_NE(taken.output.find(part), std::string::npos) << part << " in\n" << taken.output;
+            EXPECT_NE(taken.output.find(part), std::string::npos) << part << " in\n"
+                                                                  << taken.output;
         }
         EXPECT_EQ(taken.output.find("taken\n"), std::string::npos) << "the command ran";
     }

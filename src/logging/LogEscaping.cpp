@@ -88,3 +88,13 @@ std::size_t LogEscaping::Size(std::string_view text) {
 void LogEscaping::Append(std::string& out, std::string_view text) {
     Walk(text, [&out](std::string_view piece) { out.append(piece); });
 }
+
+void LogEscaping::AppendIndented(std::string& out, std::string_view text, std::string_view indent) {
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        Append(out, text.substr(0, end));
+        out += '\n';
+        out.append(indent);
+        text.remove_prefix(end + 1);
+    }
+    Append(out, text);
+}

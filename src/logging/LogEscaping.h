@@ -16,4 +16,9 @@ public:
 
     /// Appends `text`, escaped, to `out`.
     static void Append(std::string& out, std::string_view text);
+
+    /// Appends `text` to `out` as lines: each line feed in it ends a line and starts the next with
+    /// `indent`, everything else escaped as by Append. For a text shown under a heading of its
+    /// own, where none of its lines may pass for another heading.
+    static void AppendIndented(std::string& out, std::string_view text, std::string_view indent);
 };

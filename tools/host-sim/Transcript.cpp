@@ -39,15 +39,7 @@ std::string Transcript::Format(std::chrono::steady_clock::duration elapsed, cons
     // Much of the text comes from outside (script lines, the plugin's messages and output): its
     // control bytes are escaped as in the plugin's log, and its line feeds start indented lines,
     // so that nothing in it moves the terminal or looks like an entry of its own.
-    const std::string_view rest(text);
-    std::size_t start = 0;
-    for (std::size_t end = rest.find('\n'); end != std::string_view::npos;
-         end = rest.find('\n', start)) {
-        LogEscaping::Append(entry, rest.substr(start, end - start));
-        entry += "\n" + indent;
-        start = end + 1;
-    }
-    LogEscaping::Append(entry, rest.substr(start));
+    LogEscaping::AppendIndented(entry, text, indent);
     return entry + "\n";
 }
 

@@ -17,12 +17,17 @@ bool ParsePort(const std::string& text, std::uint16_t& port) {
 
 }  // namespace
 
-std::string ListenArguments::Parse(const std::vector<std::string>& arguments,
-                                   ListenArguments& result) {
-    for (const auto& argument : arguments) {
+std::string ListenArguments::Parse(const std::vector<std::string>& given, ListenArguments& result) {
+    std::vector<std::string> arguments;
+    for (const auto& argument : given) {
         if (argument == "--help" || argument == "-h") {
             result.help = true;
             return {};
+        }
+        if (argument == "--no-time") {
+            result.time = false;
+        } else {
+            arguments.push_back(argument);
         }
     }
     if (arguments.size() > 2) {
@@ -48,10 +53,11 @@ std::string ListenArguments::Parse(const std::vector<std::string>& arguments,
 std::string ListenArguments::Usage() {
     const std::string port = std::to_string(corvane::kCompanionPort);
     const std::string address = corvane::kCompanionAddress;
-    return "usage: corvane-listen [port] [address]\n"
+    return "usage: corvane-listen [--no-time] [port] [address]\n"
            "\n"
-           "Prints every UDP datagram that arrives on address:port, with its sender, until\n"
-           "interrupted: the companion application's stand-in, to watch what the plugin sends.\n"
+           "Prints every UDP datagram that arrives on address:port, with the local time it came\n"
+           "and its sender, until interrupted: the companion application's stand-in, to watch\n"
+           "what the plugin sends.\n"
            "\n"
            "  port     UDP port to listen on, 1 to 65535 (default " +
            port +
@@ -60,7 +66,10 @@ std::string ListenArguments::Usage() {
            address +
            ")\n"
            "\n"
-           "Each datagram is printed up to its first NUL byte and at most 512 bytes of it.\n"
+           "Each datagram is printed up to its first NUL byte and at most 512 bytes of it,\n"
+           "indented below its sender's line, its control bytes and bytes that are not UTF-8\n"
+           "escaped (\\x1b, \\r, ...): nothing in a datagram moves the terminal or passes for a\n"
+           "line of its own. With --no-time the time is left out.\n"
            "Exit status: 2 for a rejected command line, 3 when the port cannot be bound\n"
            "(another receiver, such as the companion application, already uses it).\n";
 }

@@ -6,11 +6,12 @@
 
 #include "remote/RemoteConfig.h"
 
-/// The command line of corvane-listen: `[port] [address]`, or `--help`.
+/// The command line of corvane-listen: `[--no-time] [port] [address]`, or `--help`.
 class ListenArguments {
 public:
     std::uint16_t port = corvane::kCompanionPort;
     std::string address = corvane::kCompanionAddress;
+    bool time = true;  ///< each datagram with the time it came
     bool help = false;
 
     /// Reads the arguments after the program name into `result`. Returns what is wrong with

@@ -1,8 +1,10 @@
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "DatagramEntry.h"
 #include "ListenArguments.h"
 #include "UDPServer.h"
 #include "platform/ProcessPlatform.h"
@@ -33,7 +35,12 @@ int main(int argc, char* argv[]) {
                       << arguments.port << "; is another receiver using the port?\n";
             return SOCKET_BIND_ERROR;
         }
-        server.listen();
+        const bool time = arguments.time;
+        server.listen([time](const std::string& sender, const std::string& text) {
+            const std::string stamp =
+                time ? DatagramEntry::Stamp(std::chrono::system_clock::now()) : std::string();
+            return DatagramEntry::Format(stamp, sender, text);
+        });
     } catch (const std::exception& failure) {
         std::cerr << "corvane-listen: " << failure.what() << "\n";
         return kStartError;
