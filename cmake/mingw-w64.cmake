@@ -4,6 +4,14 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_VERSION 10)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+# Named with its Debian package when missing: CMake's own message names only the compiler.
+find_program(CORVANE_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(NOT CORVANE_MINGW_CXX)
+    message(FATAL_ERROR "x86_64-w64-mingw32-g++-posix not found: install the Debian package "
+                        "g++-mingw-w64-x86-64-posix (apt-get install -y "
+                        "g++-mingw-w64-x86-64-posix), or run scripts/release.sh as root.")
+endif()
+
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)

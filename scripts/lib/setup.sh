@@ -52,6 +52,10 @@ declare -A CORVANE_SUITE_PACKAGES=(
     [macos]="$CORVANE_BUILD_PACKAGES googletest clang-14 llvm-14"
 )
 
+# The Debian packages scripts/release.sh needs: the release build has the benchmarks, the
+# Windows one the cross compiler.
+CORVANE_RELEASE_PACKAGES="$CORVANE_BUILD_PACKAGES libbenchmark-dev g++-mingw-w64-x86-64-posix"
+
 # The named packages that are not installed.
 missing_packages() {
     local package
