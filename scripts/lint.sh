@@ -17,7 +17,7 @@ platform builds (build/lint is configured, nothing is built). Exit status 1 when
 found. Takes no arguments." "$@"
 
 ensure_packages $CORVANE_BUILD_PACKAGES libgtest-dev libbenchmark-dev valgrind clang-format \
-    clang-tidy nodejs npm
+    clang-tidy
 # Configured only, for its compilation database: nothing is built.
 cmake -S . -B build/lint -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_BENCH=ON >/dev/null
 

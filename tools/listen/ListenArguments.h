@@ -16,7 +16,7 @@ public:
 
     /// Reads the arguments after the program name into `result`. Returns what is wrong with
     /// them, or the empty string when they are accepted.
-    static std::string Parse(const std::vector<std::string>& arguments, ListenArguments& result);
+    static std::string Parse(const std::vector<std::string>& given, ListenArguments& result);
 
     /// The usage text printed by --help.
     static std::string Usage();
