@@ -10,6 +10,7 @@ Installs what is missing (as root), builds the plugin and the host simulator (bu
 and shows key presses and a dial travelling from a simulated host through the plugin to the
 companion's UDP port 127.0.0.1:32132. Takes no arguments." "$@"
 
+require_companion_port
 # The build packages only: without the test tools the tests are left out of the build.
 ensure_packages $CORVANE_BUILD_PACKAGES
 echo "building the plugin and the host simulator (the first build takes a few minutes) ..." >&2

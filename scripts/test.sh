@@ -29,6 +29,14 @@ for suite in "$@"; do
     fi
 done
 mkdir -p build
+# Every suite but the macOS check uses the companion's port: a taken one is named before anything
+# is installed or built, where no namespace can be made for it.
+for suite in "$@"; do
+    if [ "$suite" != macos ]; then
+        require_companion_port
+        break
+    fi
+done
 
 # The first suite's packages now; the later suites' are installed in the background while the
 # first one builds (installing waits on the network and the disk, building on the processors).

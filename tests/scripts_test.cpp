@@ -16,6 +16,7 @@
 #include "DatagramReceiver.h"
 #include "remote/RemoteConfig.h"
 #include "support/FolderFiles.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -82,41 +83,60 @@ TEST_F(ScriptsTest, EveryScriptAnswersHelpAtOnceAndRefusesAnUnknownOption) {
     }
 }
 
-/// What scripts/lib/setup.sh's with_own_companion_port does with `ownNetwork` (the program that
-/// would give the command a namespace of its own) and a command that says whether it finds the
-/// companion's port free: its exit status and output, within a second.
-struct CompanionPortRun {
+/// The exit status and output of `commands` run by bash with scripts/lib/setup.sh sourced
+/// (its path in $0), within a second; `path` goes in front of the search path.
+struct SetupRun {
     int status;
     std::string output;
 };
-CompanionPortRun RunWithOwnCompanionPort(const std::string& ownNetwork) {
+SetupRun RunSetup(const std::string& commands, const std::string& path = "") {
+    ChildProcess::Options options;
+    if (!path.empty()) {
+        options.environment.emplace_back("PATH", path + ":" + std::getenv("PATH"));
+    }
     ChildProcess run("/bin/bash",
-                     {"-c",
-                      "source \"$0\"; with_own_companion_port \"$1\" bash -c "
-                      "'source \"$0\"; companion_port_taken && echo taken || echo free' \"$0\"",
-                      std::string(CORVANE_SOURCE_DIR) + "/scripts/lib/setup.sh", ownNetwork});
+                     {"-c", "source \"$0\"; " + commands,
+                      std::string(CORVANE_SOURCE_DIR) + "/scripts/lib/setup.sh"},
+                     options);
     const auto status = run.WaitForExit(std::chrono::seconds(1));
     return {status.value_or(-1), run.Stdout() + run.Stderr()};
 }
 
+/// A command that says whether it finds the companion's port taken.
+constexpr const char* kPortCheck =
+    "bash -c 'source \"$0\"; companion_port_taken && echo taken || echo free' \"$0\"";
+
 // The demo and the suites need the companion's port: a Corvane application holding it, on a
-// machine that lets no program make a namespace of its own, is named at once with what to do.
+// machine that lets no program make a namespace of its own, is named at once with what to do,
+// before anything is built (require_companion_port) and where the work would start
+// (with_own_companion_port, through an own_network that cannot make one).
 TEST(CompanionPortScripts, WithoutANamespaceATakenPortStopsAtOnceAndAFreeOneIsUsed) {
-    const std::string noNamespace = "false";  // own_network where no namespace can be made
-    {
-        DatagramReceiver application(corvane::kCompanionPort);
-        const CompanionPortRun taken = RunWithOwnCompanionPort(noNamespace);
-        EXPECT_EQ(taken.status, 1) << taken.output;
-        for (const char* part : {"UDP port 32132 is taken by another program",
-                                 "Quit that program, or run this as root"}) {
-            EXPECT_NE(taken.output.find(part), std::string::npos) << part << " in\n"
-                                                                  << taken.output;
+    TemporaryFolder noNamespace;  // an unshare that cannot make one either
+    fs::permissions(noNamespace.Write("unshare", "#!/bin/sh\nexit 1\n"), fs::perms::owner_all);
+    const struct {
+        const char* name;
+        std::string commands;
+    } checks[] = {
+        {"before the build", std::string("require_companion_port; ") + kPortCheck},
+        {"where the work starts", std::string("with_own_companion_port false ") + kPortCheck},
+    };
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.name);
+        {
+            DatagramReceiver application(corvane::kCompanionPort);
+            const SetupRun taken = RunSetup(check.commands, noNamespace.Path());
+            EXPECT_EQ(taken.status, 1) << taken.output;
+            for (const char* part : {"UDP port 32132 is taken by another program",
+                                     "Quit that program, or run this as root"}) {
+                EXPECT_NE(taken.output.find(part), std::string::npos) << part << " in\n"
+                                                                      << taken.output;
+            }
+            EXPECT_EQ(taken.output.find("taken\n"), std::string::npos) << "the command ran";
         }
-        EXPECT_EQ(taken.output.find("taken\n"), std::string::npos) << "the command ran";
+        const SetupRun free = RunSetup(check.commands, noNamespace.Path());
+        EXPECT_EQ(free.status, 0) << free.output;
+        EXPECT_EQ(free.output, "free\n");
     }
-    const CompanionPortRun free = RunWithOwnCompanionPort(noNamespace);
-    EXPECT_EQ(free.status, 0) << free.output;
-    EXPECT_EQ(free.output, "free\n");
 }
 
 TEST(CompanionPortScripts, WithANamespaceTheCommandHasAPortOfItsOwn) {
@@ -124,7 +144,8 @@ TEST(CompanionPortScripts, WithANamespaceTheCommandHasAPortOfItsOwn) {
         GTEST_SKIP() << "this machine lets no program make a network namespace";
     }
     DatagramReceiver application(corvane::kCompanionPort);
-    const CompanionPortRun run = RunWithOwnCompanionPort(CORVANE_OWN_NETWORK_PATH);
+    const SetupRun run = RunSetup(std::string("with_own_companion_port ") +
+                                  CORVANE_OWN_NETWORK_PATH + " " + kPortCheck);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "free\n");
 }

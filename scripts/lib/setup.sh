@@ -152,11 +152,25 @@ with_own_companion_port() {
         return
     fi
     if companion_port_taken; then
-        echo "$(basename "$0"): UDP port 32132 is taken by another program (the Corvane application?)," \
-            "and this machine lets no program make a network namespace with a port 32132 of its own." >&2
-        echo "Quit that program, or run this as root, or allow unprivileged user namespaces" \
-            "(sysctl -w kernel.unprivileged_userns_clone=1), and run it again." >&2
-        exit 1
+        stop_for_the_companion_port
     fi
     "$@"
+}
+
+# Ends the script, saying that the companion's port is taken and what to do.
+stop_for_the_companion_port() {
+    echo "$(basename "$0"): UDP port 32132 is taken by another program (the Corvane application?)," \
+        "and this machine lets no program make a network namespace with a port 32132 of its own." >&2
+    echo "Quit that program, or run this as root, or allow unprivileged user namespaces" \
+        "(sysctl -w kernel.unprivileged_userns_clone=1), and run it again." >&2
+    exit 1
+}
+
+# Ends the script at once, before it installs or builds anything, when the companion's port is
+# taken and no network namespace can be made (util-linux's unshare asks, as own_network will).
+require_companion_port() {
+    if companion_port_taken && ! unshare --net true 2>/dev/null &&
+        ! unshare --user --map-current-user --net true 2>/dev/null; then
+        stop_for_the_companion_port
+    fi
 }

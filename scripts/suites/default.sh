@@ -8,6 +8,7 @@ no_arguments "usage: scripts/suites/default.sh
 Installs what is missing (as root), builds and runs the whole test suite, as built for use (build/default).
 scripts/test.sh default runs it as well. Takes no arguments." "$@"
 
+require_companion_port
 ensure_packages ${CORVANE_SUITE_PACKAGES[default]}
 build_preset default
 # The whole run in a network namespace of its own, where it may: beside a Corvane application too.

@@ -10,6 +10,7 @@ no_arguments "usage: scripts/suites/windows.sh
 Installs what is missing (as root), builds and runs the Windows build (build/windows) under Wine, and the end-to-end tests against it.
 scripts/test.sh windows runs it as well. Takes no arguments." "$@"
 
+require_companion_port
 ensure_packages ${CORVANE_SUITE_PACKAGES[windows]}
 build_preset windows
 build_preset default end_to_end_test fault_test listen_test own_network
