@@ -54,12 +54,13 @@ TEST(ProcessStats, CountsALiveProcessAndNothingOnceReaped) {
     ChildProcess child("/bin/sh", {"-c",
                                    "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; "
                                    "exec sleep 30"});
-    // Wait (bounded) until the loop has used measurable CPU time.
+    // Wait (bounded) until the loop has used measurable CPU time and been switched out once: a
+    // loop on an idle processor can use a tick before its first switch (at the latest, sleep's).
     std::optional<ProcessStats::Usage> usage;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         usage = ProcessStats::Read(child.Pid());
-        if (usage && usage->cpuSeconds > 0) {
+        if (usage && usage->cpuSeconds > 0 && usage->contextSwitches > 0) {
             break;
         }
         usleep(10000);
