@@ -170,7 +170,8 @@ void CorvaneRemotePlugin::ConnectionDidEnd() {
         return;
     }
     mQueue.Clear();
-    Logger::Log("Companion socket full at exit: %zu key datagrams dropped\n", mQueue.TakeDropped());
+    Logger::Log("Companion socket full at exit: %llu key datagrams dropped\n",
+                static_cast<unsigned long long>(mQueue.TakeDropped()));
 }
 
 void CorvaneRemotePlugin::AwaitWritable() {

@@ -988,8 +988,8 @@ protected:
     /// What every row must keep: the key after its messages follows within a second of the
     /// plugin's CPU, the plugin's peak stays below 128 MiB, and the line about keys shown
     /// beyond their bound comes once at most.
-    static void ExpectBounded(PluginRig& rig, const ProcessStats::Usage& before,
-                              const char* shape) {
+    static void ExpectBounded(PluginRig& rig, const ProcessStats::Usage& before, const char* shape,
+                              double cpuLimitSeconds = 1.0) {
         const auto after = ProcessStats::Read(rig.plugin->Pid());
         ASSERT_TRUE(after.has_value());
         const double cpuSeconds = after->cpuSeconds - before.cpuSeconds;
@@ -998,7 +998,7 @@ protected:
 #if !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer's shadow and quarantine are memory and time of its own.
         EXPECT_LT(after->peakRssKiB, 128 * 1024) << rig.plugin->Stderr().substr(0, 2000);
-        EXPECT_LT(cpuSeconds, 1.0) << rig.plugin->Stderr().substr(0, 2000);
+        EXPECT_LT(cpuSeconds, cpuLimitSeconds) << rig.plugin->Stderr().substr(0, 2000);
 #endif
         rig.HostQuits();
         const std::string log = rig.plugin->Stderr();
@@ -1043,7 +1043,10 @@ TEST_P(EveryHostEvent, FloodOfNewContextsLeavesMemoryFlat) {
         << fullKilobytes << " KiB after the first round, " << laterKilobytes
         << " KiB after the second";
 #endif
-    ExpectBounded(rig, *before, "second round");
+    // Wine runs each of the round's reads, writes and log lines through a layer of its own: the
+    // same round takes 0.05-0.14 s of CPU natively and 1.0-1.2 s under Wine. There the bound
+    // still shows that the round's cost does not grow with what came before.
+    ExpectBounded(rig, *before, "second round", LaunchedThroughAnotherProgram() ? 3.0 : 1.0);
 }
 
 // One message of some 24 MB: a context and a device of 1 MiB each, and a million members named
