@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "HostEvents.h"
 
@@ -22,6 +23,27 @@ inline constexpr const char* kDevice = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
 inline const std::string& KeyDownFrame() {
     static const std::string frame = HostEvents(kDevice).KeyEvent("keyDown", kAction, kContext);
     return frame;
+}
+
+/// The frames of the instruction counts, as a host sends them: each of four keys pressed and
+/// released in turn, with the payload a host writes (coordinates, settings, state).
+inline const std::vector<std::string>& FourKeysFrames() {
+    static const std::vector<std::string> frames = [] {
+        const char* const actions[] = {"com.corvane.remote.play", "com.corvane.remote.next",
+                                       "com.corvane.remote.previous", "com.corvane.remote.mute"};
+        HostEvents events(kDevice);
+        std::vector<std::string> built;
+        char key = '1';
+        for (const char* action : actions) {
+            // The bench key's context with another last digit: one context per key.
+            std::string context = kContext;
+            context.back() = key++;
+            built.push_back(events.KeyEvent("keyDown", action, context));
+            built.push_back(events.KeyEvent("keyUp", action, context));
+        }
+        return built;
+    }();
+    return frames;
 }
 
 /// The volume dial every dial benchmark turns, and its one-tick turn as the host sends it.
