@@ -8,11 +8,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <websocketpp/client.hpp>
-#include <websocketpp/config/asio_no_tls_client.hpp>
 
-#include "connection/CountingMessageManager.h"
 #include "connection/HostBacklog.h"
+#include "connection/HostClientConfig.h"
 #include "connection/LoopWork.h"
 
 class ESDBasePlugin;
@@ -21,14 +19,8 @@ class TerminationWatch;
 /// The plugin's one link to the host: connects, registers, and hands every event to the plugin.
 class ESDConnectionManager {
 public:
-    /// The library's client settings, its messages counted while they live.
-    struct ClientConfig : websocketpp::config::asio_client {
-        using type = ClientConfig;
-        using message_type = websocketpp::message_buffer::message<CountingMessageManager>;
-        using con_msg_manager_type = CountingMessageManager<message_type>;
-        using endpoint_msg_manager_type =
-            websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>;
-    };
+    /// The library's client settings (HostClientConfig.h).
+    using ClientConfig = HostClientConfig;
     using WebsocketClient = websocketpp::client<ClientConfig>;
 
     /// Links `plugin` back to this manager; the info text is not kept.

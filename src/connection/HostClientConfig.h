@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include "connection/CountingMessageManager.h"
+#include "connection/FrameUtf8.h"
+
+/// The WebSocket library's client settings for the link to the host: its messages counted
+/// while they live.
+struct HostClientConfig : websocketpp::config::asio_client {
+    using type = HostClientConfig;
+    using message_type = websocketpp::message_buffer::message<CountingMessageManager>;
+    using con_msg_manager_type = CountingMessageManager<message_type>;
+    using endpoint_msg_manager_type =
+        websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>;
+};
+
+/// The library's reading of a frame's payload bytes (unmask, append, check), for our client
+/// only, with the UTF-8 check through FrameUtf8: the library has no seam for its check, and
+/// this is the one function that calls it on a payload. Same steps and answers as the library's
+/// own (frame_utf8_test holds the two side by side); the message's end is checked as before.
+template <>
+inline std::size_t websocketpp::processor::hybi13<HostClientConfig>::process_payload_bytes(
+    std::uint8_t* buf, std::size_t len, lib::error_code& ec) {
+    if (frame::get_masked(m_basic_header)) {
+        m_current_msg->prepared_key = frame::byte_mask_circ(buf, len, m_current_msg->prepared_key);
+    }
+    std::string& out = m_current_msg->msg_ptr->get_raw_payload();
+    const std::size_t offset = out.size();
+    if (m_permessage_deflate.is_enabled() && m_current_msg->msg_ptr->get_compressed()) {
+        ec = m_permessage_deflate.decompress(buf, len, out);
+        if (ec) {
+            return 0;
+        }
+    } else {
+        out.append(reinterpret_cast<char*>(buf), len);
+    }
+    if (m_current_msg->msg_ptr->get_opcode() == frame::opcode::TEXT &&
+        !FrameUtf8::Decode(m_current_msg->validator, out.data() + offset,
+                           out.data() + out.size())) {
+        ec = make_error_code(error::invalid_utf8);
+        return 0;
+    }
+    m_bytes_needed -= len;
+    return len;
+}
