@@ -5,15 +5,29 @@
 #include <string>
 
 #include <websocketpp/client.hpp>
+#include <websocketpp/concurrency/none.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include "connection/CountingMessageManager.h"
 #include "connection/FrameUtf8.h"
 
-/// The WebSocket library's client settings for the link to the host: its messages counted
-/// while they live.
+/// The WebSocket library's client settings for the link to the host: one thread, the event
+/// loop's, touches it, so without locks or strands; its messages counted while they live.
 struct HostClientConfig : websocketpp::config::asio_client {
     using type = HostClientConfig;
+    using concurrency_type = websocketpp::concurrency::none;
+    using alog_type = websocketpp::log::basic<concurrency_type, websocketpp::log::alevel>;
+    using elog_type = websocketpp::log::basic<concurrency_type, websocketpp::log::elevel>;
+    using rng_type =
+        websocketpp::random::random_device::int_generator<std::uint32_t, concurrency_type>;
+    /// The transport's settings, on the same one thread.
+    struct transport_config : asio_client::transport_config {
+        using concurrency_type = HostClientConfig::concurrency_type;
+        using alog_type = HostClientConfig::alog_type;
+        using elog_type = HostClientConfig::elog_type;
+        static const bool enable_multithreading = false;
+    };
+    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
     using message_type = websocketpp::message_buffer::message<CountingMessageManager>;
     using con_msg_manager_type = CountingMessageManager<message_type>;
     using endpoint_msg_manager_type =
