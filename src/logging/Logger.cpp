@@ -210,7 +210,10 @@ void Logger::Enqueue(Piece* pieces, std::size_t count) {
             mark = kTruncatedMark;
         }
         room -= piece->text.size();
-        const std::size_t size = LogEscaping::Size(piece->text);
+        // The constant Private gives for every message is plain: only a text can need escapes.
+        const std::size_t size = piece->text.data() == kPrivateText
+                                     ? piece->text.size()
+                                     : LogEscaping::Size(piece->text);
         plain = plain && size == piece->text.size();
         escapedSize += size;
     }
