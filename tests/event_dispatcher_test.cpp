@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventDispatcher.h"
@@ -79,6 +81,47 @@ TEST(ESDEventDispatcher, CallsTheHandlerTheEventNames) {
                                                       : std::vector<std::string>{dispatch.call};
         EXPECT_EQ(plugin.calls, expected);
     }
+}
+
+// The fields of one message are reused for the next: each message still reads as if alone,
+// whatever came before it (more members, longer texts, a handler that threw).
+TEST(ESDEventDispatcher, EachMessageReadsAsAloneAfterAnyOther) {
+    std::vector<const DispatchCase*> order;
+    for (const DispatchCase& dispatch : kCases) {
+        order.push_back(&dispatch);
+    }
+    for (auto it = std::rbegin(kCases); it != std::rend(kCases); ++it) {
+        order.push_back(&*it);
+    }
+    RecordingPlugin plugin;
+    std::vector<std::string> expected;
+    for (const DispatchCase* dispatch : order) {
+        SCOPED_TRACE(dispatch->name);
+        const std::string longer = R"({"action":"throw","context":")" + std::string(300, 'c') +
+                                   R"(","device":"dd","event":"keyDown","payload":{"x":1}})";
+        EXPECT_THROW(ESDEventDispatcher::Dispatch(longer, plugin), std::runtime_error);
+        ESDEventDispatcher::Dispatch(dispatch->message, plugin);
+        if (*dispatch->call != '\0') {
+            expected.emplace_back(dispatch->call);
+        }
+        ASSERT_EQ(plugin.calls, expected);
+    }
+}
+
+// A handler that dispatches a message of its own keeps its own arguments.
+TEST(ESDEventDispatcher, AMessageDispatchedFromAHandlerLeavesItsArguments) {
+    struct NestingPlugin : RecordingPlugin {
+        void KeyDownForAction(const std::string& action, const std::string& context,
+                              const json& payload, const std::string& deviceID) override {
+            ESDEventDispatcher::Dispatch(
+                R"({"action":"inner","context":"ic","device":"id","event":"keyUp"})", *this);
+            RecordingPlugin::KeyDownForAction(action, context, payload, deviceID);
+        }
+    };
+    NestingPlugin plugin;
+    ESDEventDispatcher::Dispatch(kCases[0].message, plugin);
+    const std::vector<std::string> expected = {"KeyUp|inner|ic|null|id", kCases[0].call};
+    EXPECT_EQ(plugin.calls, expected);
 }
 
 // A plugin that reads no objects gets, of a dial's payload, only the members that say what

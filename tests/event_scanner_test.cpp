@@ -388,3 +388,34 @@ TEST(ESDEventScanner, TypicalMessagesFieldByField) {
 }
 
 }  // namespace
+
+// Read into fields used before: as read into new ones, and a large text's memory let go, so
+// that reused fields keep no more than some short texts between messages.
+TEST(ESDEventScanner, ReadIntoUsedFieldsReadsAsIntoNewOnes) {
+    const std::string large(100000, 'c');
+    const std::string messages[] = {
+        R"({"action":"a","context":")" + large + R"(","device":"d","event":"keyDown"})",
+        R"({"event":"applicationDidLaunch","payload":{"application":"x"},"deviceInfo":{}})",
+        R"({"event":"keyUp","action":"b\u00e9"})",
+        R"({"event":"keyUp"})",
+    };
+    ESDEventFields used;
+    for (const std::string& message : messages) {
+        SCOPED_TRACE(message.substr(0, 60));
+        const ESDEventFields fresh = ESDEventScanner::Read(message);
+        ESDEventScanner::ReadInto(message, used);
+        EXPECT_EQ(used.event, fresh.event);
+        EXPECT_EQ(used.context, fresh.context);
+        EXPECT_EQ(used.action, fresh.action);
+        EXPECT_EQ(used.device, fresh.device);
+        EXPECT_EQ(used.payload, fresh.payload);
+        EXPECT_EQ(used.deviceInfo, fresh.deviceInfo);
+        EXPECT_EQ(used.payloadText, fresh.payloadText);
+        EXPECT_EQ(used.application, fresh.application);
+        EXPECT_EQ(used.url, fresh.url);
+    }
+    ESDEventScanner::ReadInto(messages[0], used);
+    used.Clear();
+    EXPECT_TRUE(used.context.empty());
+    EXPECT_LT(used.context.capacity(), large.size());
+}

@@ -24,11 +24,36 @@ bool MeansItsPayload(const std::string& event) {
     return event == "dialRotate" || event == "dialPress";
 }
 
+// The fields of the message before, kept so that the next one's texts need no memory of their
+// own, and emptied once handled (the objects, a large text) so that they hold nothing between
+// messages. A handler that dispatches a message of its own gets fields of its own.
+class KeptFields {
+public:
+    KeptFields() : mFields(sInUse ? mOwn : sKept), mKept(!sInUse) { sInUse = true; }
+    ~KeptFields() {
+        mFields.Clear();
+        sInUse = sInUse && !mKept;
+    }
+    KeptFields(const KeptFields&) = delete;
+    KeptFields& operator=(const KeptFields&) = delete;
+
+    ESDEventFields& Fields() { return mFields; }
+
+private:
+    inline static thread_local ESDEventFields sKept;
+    inline static thread_local bool sInUse = false;
+    ESDEventFields mOwn;
+    ESDEventFields& mFields;
+    bool mKept;
+};
+
 }  // namespace
 
 void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
     const bool readsObjects = plugin.ReadsEventObjects();
-    ESDEventFields fields = ESDEventScanner::Read(message, readsObjects);
+    KeptFields kept;
+    ESDEventFields& fields = kept.Fields();
+    ESDEventScanner::ReadInto(message, fields, readsObjects);
     if (!readsObjects && MeansItsPayload(fields.event)) {
         // Only the members that say what happened: the rest of the payload is never built.
         fields.payload = ESDEventScanner::ObjectMembers(fields.payloadText, {"ticks", "pressed"});

@@ -6,6 +6,7 @@
 #include "reading/ESDJSONEscapes.h"
 #include "reading/ESDJSONSkimmer.h"
 #include "reading/ESDPlainJSONReader.h"
+#include "reading/ReadingLimits.h"
 
 // The JSON parser spends most of a key event's time building values nobody reads and copying
 // the payload. The plain reader takes the common form in one pass; on any byte outside it, it
@@ -246,12 +247,30 @@ bool IsSimple(std::string_view value) {
 
 }  // namespace
 
+void ESDEventFields::Clear() {
+    for (std::string* text : {&event, &context, &action, &device, &application, &url}) {
+        if (text->capacity() > corvane::kKeptFieldBytes) {
+            std::string().swap(*text);
+        } else {
+            text->clear();
+        }
+    }
+    payload = nullptr;
+    deviceInfo = nullptr;
+    payloadText = {};
+}
+
 ESDEventFields ESDEventScanner::Read(std::string_view message, bool readObjects) {
     ESDEventFields fields;
-    if (Scan(message, fields, readObjects)) {
-        return fields;
+    ReadInto(message, fields, readObjects);
+    return fields;
+}
+
+void ESDEventScanner::ReadInto(std::string_view message, ESDEventFields& fields, bool readObjects) {
+    fields.Clear();
+    if (!Scan(message, fields, readObjects)) {
+        fields = Parse(message, readObjects);
     }
-    return Parse(message, readObjects);
 }
 
 ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects) {

@@ -23,6 +23,10 @@ struct ESDEventFields {
     // Texts in the payload, read whether or not the payload is built.
     std::string application;  ///< "applicationDidLaunch", "applicationDidTerminate"
     std::string url;          ///< "didReceiveDeepLink"
+
+    /// Empties every field as a new one is; texts keep their memory for the next message, up to
+    /// corvane::kKeptFieldBytes each.
+    void Clear();
 };
 
 /// Reads the fields of a host message: the plain messages hosts send with ESDPlainJSONReader in
@@ -39,6 +43,10 @@ public:
     /// malformed text, std::length_error for text nested deeper than corvane::kJsonDepthLimit,
     /// and the parser's errors for a member read that it cannot represent.
     static ESDEventFields Read(std::string_view message, bool readObjects = true);
+
+    /// Reads `message` as Read does into `fields`, cleared first (ESDEventFields::Clear), so
+    /// that the texts of a plain message reuse the memory of the message before.
+    static void ReadInto(std::string_view message, ESDEventFields& fields, bool readObjects = true);
 
     /// Fills `fields` from `message` and returns true when the message has the plain form;
     /// returns false (leaving `fields` unspecified) for anything else.

@@ -13,4 +13,8 @@ inline constexpr int kJsonDepthLimit = 512;
 inline constexpr int kQuickReaderDepthLimit = 32;
 inline constexpr std::size_t kQuickReaderDigitLimit = 18;
 
+/// The memory a text read from one message keeps for the next: a key's context, action and
+/// device are some tens of bytes; what a large message left is let go.
+inline constexpr std::size_t kKeptFieldBytes = 256;
+
 }  // namespace corvane
