@@ -1,5 +1,7 @@
 #include "Common/ESDEventDispatcher.h"
 
+#include <string_view>
+
 #include "Common/ESDBasePlugin.h"
 #include "reading/ESDEventScanner.h"
 
@@ -20,7 +22,7 @@ void DispatchDialPress(const std::string& action, const std::string& context, co
 }
 
 // Events whose meaning is in their payload: a turn's ticks, a press's "pressed".
-bool MeansItsPayload(const std::string& event) {
+bool MeansItsPayload(std::string_view event) {
     return event == "dialRotate" || event == "dialPress";
 }
 
@@ -58,7 +60,8 @@ void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugi
         // Only the members that say what happened: the rest of the payload is never built.
         fields.payload = ESDEventScanner::ObjectMembers(fields.payloadText, {"ticks", "pressed"});
     }
-    const std::string& event = fields.event;
+    // Compared as a view: inline, where the string's comparison with a C string is a call.
+    const std::string_view event = fields.event;
     const std::string& action = fields.action;
     const std::string& context = fields.context;
     const std::string& deviceID = fields.device;

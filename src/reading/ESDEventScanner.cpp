@@ -24,10 +24,11 @@ std::string* PayloadText(std::string_view key, ESDEventFields& fields) {
 
 // The payload text that the event of `fields` reads, if any.
 std::string* TextTheEventReads(ESDEventFields& fields) {
-    if (fields.event == "applicationDidLaunch" || fields.event == "applicationDidTerminate") {
+    const std::string_view event = fields.event;
+    if (event == "applicationDidLaunch" || event == "applicationDidTerminate") {
         return &fields.application;
     }
-    return fields.event == "didReceiveDeepLink" ? &fields.url : nullptr;
+    return event == "didReceiveDeepLink" ? &fields.url : nullptr;
 }
 
 // The payload, built or only checked, and the texts in it that the dispatcher reads either way.
