@@ -23,6 +23,12 @@ bool NeedsNoEscape(std::string_view text) {
     });
 }
 
+// The writer's text of a datagram whose texts need no escapes.
+void AppendPlainDatagram(std::string& text, std::string_view action, std::string_view actionType) {
+    text.append("{\n    \"actionName\": \"").append(action);
+    text.append("\",\n    \"actionType\": \"").append(actionType).append("\"\n}");
+}
+
 }  // namespace
 
 CorvaneRemotePlugin::CorvaneRemotePlugin(std::uint16_t sendPort, const std::string& address,
@@ -43,8 +49,7 @@ std::string CorvaneRemotePlugin::DatagramText(const std::string& action, const c
     if (NeedsNoEscape(action) && NeedsNoEscape(actionType)) {
         std::string text;
         text.reserve(64 + action.size());
-        text.append("{\n    \"actionName\": \"").append(action);
-        text.append("\",\n    \"actionType\": \"").append(actionType).append("\"\n}");
+        AppendPlainDatagram(text, action, actionType);
         return text;
     }
     json datagram;
@@ -72,7 +77,7 @@ void CorvaneRemotePlugin::KeyUpForAction(const std::string& action, const std::s
 
 void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::string& context,
                                        bool keyDown) {
-    std::string datagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
+    const std::string& datagram = KeyDatagram(action, keyDown);
     WatchSocket();
     // A burst read at once leaves the loop no turn to find the socket writable: the datagrams
     // waiting get their try first, in order, so that only a socket that takes nothing fills
@@ -84,7 +89,7 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
     if (!waiting && TrySend(datagram, context, keyDown)) {
         return;
     }
-    if (!mQueue.Push({std::move(datagram), context, keyDown})) {
+    if (!mQueue.Push({datagram, context, keyDown})) {
         Carry(mOutage.NotSent(context, keyDown, CompanionOutage::Clock::now()));
         ScheduleSettle();
         return;
@@ -92,6 +97,26 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
     if (!waiting) {
         AwaitWritable();
     }
+}
+
+const std::string& CorvaneRemotePlugin::KeyDatagram(const std::string& action, bool keyDown) {
+    const char* type = keyDown ? "keyDown" : "keyUp";
+    // A key goes down, then up: its action, found plain once, is not walked again.
+    if (action != mPlainAction) {
+        if (!NeedsNoEscape(action)) {
+            mDatagram = DatagramText(action, type);
+            return mDatagram;
+        }
+        if (action.size() <= corvane::kKeptDatagramBytes) {
+            mPlainAction = action;
+        }
+    }
+    if (mDatagram.capacity() > corvane::kKeptDatagramBytes) {
+        std::string().swap(mDatagram);  // what a long action left
+    }
+    mDatagram.clear();
+    AppendPlainDatagram(mDatagram, action, type);
+    return mDatagram;
 }
 
 bool CorvaneRemotePlugin::TrySend(const std::string& text, const std::string& context,

@@ -97,10 +97,15 @@ private:
     /// The presses all volume dials may send: one budget, so that no context a host makes up
     /// takes memory.
     DialRate mDialRate;
+    /// The last action found to need no escapes, and the datagram's text.
+    std::string mPlainAction;
+    std::string mDatagram;
 
     /// A new host event: it may have an alert of its own.
     void BeginEvent() { mEventAlerted.reset(); }
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
+    /// DatagramText of a key event, written into the memory of the one before.
+    const std::string& KeyDatagram(const std::string& action, bool keyDown);
     /// Sends `text`, the datagram of `context` going down or up, once and decides what its
     /// outcome means; false when the socket cannot take it yet and the loop can wait for it.
     bool TrySend(const std::string& text, const std::string& context, bool keyDown);

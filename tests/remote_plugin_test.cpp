@@ -76,6 +76,28 @@ TEST(CorvaneRemotePlugin, KeyEventsBecomeOneDatagramEach) {
     EXPECT_EQ(companion.Receive(milliseconds(100)), std::nullopt);
 }
 
+// The datagram's text is written into the memory of the one before, and an action found plain
+// is not checked again: each event still gets its own datagram, whatever came before it.
+TEST(CorvaneRemotePlugin, EachKeyEventsDatagramIsItsOwnWhateverCameBefore) {
+    const std::string longAction(300, 'l');
+    const std::string actions[] = {"play",     "play", "a\"b\\c\n",   "play", longAction,
+                                   longAction, "next", "caf\xc3\xa9", "next", ""};
+    DatagramReceiver companion(0);
+    CorvaneRemotePlugin plugin(companion.Port(), "127.0.0.1");
+    bool down = true;
+    for (const std::string& action : actions) {
+        SCOPED_TRACE(action);
+        if (down) {
+            plugin.KeyDownForAction(action, "ctx", json(), "dev");
+        } else {
+            plugin.KeyUpForAction(action, "ctx", json(), "dev");
+        }
+        EXPECT_EQ(companion.Receive(milliseconds(5000)),
+                  KeyDatagram::Of(action, down ? "keyDown" : "keyUp"));
+        down = !down;
+    }
+}
+
 // Key events with nobody listening are lost without an error, and the plugin goes on: once a
 // companion listens, it gets the next key event and nothing of the lost ones.
 TEST(CorvaneRemotePlugin, NobodyListeningLosesThoseEventsOnly) {

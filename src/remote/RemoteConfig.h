@@ -39,4 +39,8 @@ inline constexpr std::size_t kQueuedDatagramCost = 128;
 /// before the process exits; what is left then is dropped and counted.
 inline constexpr int kSendQueueExitMilliseconds = 500;
 
+/// The longest action remembered as needing no escapes, and the most memory the datagram text
+/// keeps for the next key event: actions are some tens of bytes.
+inline constexpr std::size_t kKeptDatagramBytes = 256;
+
 }  // namespace corvane
