@@ -161,6 +161,29 @@ TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
     }
 }
 
+// Every byte value at every place of strings of up to nine bytes, so at each step of the quick
+// reader's four bytes at a time: it takes printable ASCII but the quote and the backslash, and
+// leaves the rest to the general way, which reads what the parser reads.
+TEST(ESDEventScanner, QuickReaderTakesEachByteOfAStringAsThePlainFormSays) {
+    for (unsigned value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        const bool plain = value >= 0x20 && value <= 0x7e && byte != '"' && byte != '\\';
+        for (std::size_t length = 1; length <= 9; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string action(length, 'a');
+                action[at] = byte;
+                const std::string message = R"({"event":"keyDown","action":")" + action + "\"}";
+                SCOPED_TRACE(testing::Message() << value << " at " << at << " of " << length);
+                ESDEventFields quick;
+                ASSERT_EQ(ESDEventScanner::Scan(message, quick), plain);
+                if (plain) {
+                    EXPECT_EQ(quick.action, action);
+                }
+            }
+        }
+    }
+}
+
 TEST(ESDEventScanner, ReadRefusesAtTheByteWhereTheParserStops) {
     for (const char* text :
          {"", "{\"a\":01}", "{\"a\":\"x\x01\"}", "[1,]", "{\"a\":\"\xff\"}",

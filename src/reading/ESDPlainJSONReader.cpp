@@ -1,9 +1,23 @@
 #include "reading/ESDPlainJSONReader.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
 #include "reading/ReadingLimits.h"
+
+namespace {
+
+/// The bytes a plain string holds as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kInPlainString = [] {
+    std::array<bool, 256> table{};
+    for (unsigned byte = 0x20; byte <= 0x7e; ++byte) {
+        table[byte] = byte != '"' && byte != '\\';
+    }
+    return table;
+}();
+
+}  // namespace
 
 bool ESDPlainJSONReader::Value(json* out, int depth) {
     switch (Peek()) {
@@ -42,19 +56,22 @@ bool ESDPlainJSONReader::String(std::string_view& out) {
         return false;
     }
     const std::size_t start = mAt;
-    for (; mAt < mText.size(); ++mAt) {
-        const auto byte = static_cast<unsigned char>(mText[mAt]);
-        if (byte == '"') {
-            out = mText.substr(start, mAt - start);
-            ++mAt;
-            return true;
-        }
-        // Escapes, control characters and UTF-8 are the general parser's to check.
-        if (byte < 0x20 || byte > 0x7e || byte == '\\') {
-            return false;
-        }
+    const std::size_t size = mText.size();
+    // Four bytes a step while there are four: a table lookup each, one branch for the four.
+    while (size - mAt >= 4 && kInPlainString[Byte(mAt)] && kInPlainString[Byte(mAt + 1)] &&
+           kInPlainString[Byte(mAt + 2)] && kInPlainString[Byte(mAt + 3)]) {
+        mAt += 4;
     }
-    return false;
+    while (mAt < size && kInPlainString[Byte(mAt)]) {
+        ++mAt;
+    }
+    // Escapes, control characters and UTF-8 are the general parser's to check.
+    if (mAt == size || mText[mAt] != '"') {
+        return false;
+    }
+    out = mText.substr(start, mAt - start);
+    ++mAt;
+    return true;
 }
 
 bool ESDPlainJSONReader::Array(json* out, int depth) {

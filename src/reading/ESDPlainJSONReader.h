@@ -76,6 +76,8 @@ private:
         }
     }
 
+    /// The byte at `at`, as an index.
+    unsigned char Byte(std::size_t at) const { return static_cast<unsigned char>(mText[at]); }
     bool Array(json* out, int depth);
     bool StringValue(json* out);
     bool Literal(std::string_view word, json value, json* out);
