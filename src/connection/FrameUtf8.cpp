@@ -8,13 +8,23 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080U;
 
 /// The first byte of [at, end) that is not ASCII, or end.
 const char* SkipAscii(const char* at, const char* end) {
-    while (end - at >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
+    // Two words a step, then one: a frame's 200-odd bytes in some twenty steps.
+    constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+    while (end - at >= 2 * kWord) {
+        std::uint64_t words[2] = {0, 0};
+        std::memcpy(words, at, sizeof words);
+        if (((words[0] | words[1]) & kHighBits) != 0) {
+            break;
+        }
+        at += 2 * kWord;
+    }
+    while (end - at >= kWord) {
         std::uint64_t word = 0;
         std::memcpy(&word, at, sizeof word);
         if ((word & kHighBits) != 0) {
             break;
         }
-        at += sizeof word;
+        at += kWord;
     }
     while (at != end && static_cast<unsigned char>(*at) < 0x80) {
         ++at;
