@@ -77,7 +77,7 @@ bool ReadMember(ESDPlainJSONReader& reader, std::string_view message, std::strin
             if (!reader.String(value)) {
                 return false;
             }
-            text->assign(value);
+            text->append(value);  // to the cleared text: the call assign makes is a longer one
             return true;
         }
         return reader.Value(nullptr, 1);
