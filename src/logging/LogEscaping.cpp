@@ -1,8 +1,19 @@
 #include "logging/LogEscaping.h"
 
+#include <array>
+
 #include "text/Utf8.h"
 
 namespace {
+
+/// The ASCII bytes shown as they are: printable, but the backslash.
+constexpr std::array<bool, 256> kAsciiAsIs = [] {
+    std::array<bool, 256> table{};
+    for (unsigned byte = 0x20; byte < 0x7f; ++byte) {
+        table[byte] = byte != '\\';
+    }
+    return table;
+}();
 
 /// The length of the UTF-8 sequence that starts `text` when it is a character shown as it is
 /// (not a C1 control); 0 when its first byte must be escaped.
@@ -16,18 +27,16 @@ std::size_t PlainSequence(std::string_view text) {
 }
 
 /// The bytes at the start of `text` shown as they are: printable ASCII letters other than the
-/// backslash, and UTF-8 sequences of characters that are not controls. ASCII stays in this loop,
-/// the common case in a log line.
+/// backslash, and UTF-8 sequences of characters that are not controls. ASCII stays in the inner
+/// loop, a table lookup a byte: the common case in a log line.
 std::size_t PlainPrefix(std::string_view text) {
     std::size_t plain = 0;
     while (plain < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[plain]);
-        if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7f || byte == '\\') {
-                break;
-            }
+        while (plain < text.size() && kAsciiAsIs[static_cast<unsigned char>(text[plain])]) {
             ++plain;
-            continue;
+        }
+        if (plain == text.size() || static_cast<unsigned char>(text[plain]) < 0x80) {
+            break;
         }
         const std::size_t length = PlainSequence(text.substr(plain));
         if (length == 0) {
