@@ -1,5 +1,6 @@
 #include "Common/ESDEventDispatcher.h"
 
+#include <optional>
 #include <string_view>
 
 #include "Common/ESDBasePlugin.h"
@@ -31,7 +32,7 @@ bool MeansItsPayload(std::string_view event) {
 // messages. A handler that dispatches a message of its own gets fields of its own.
 class KeptFields {
 public:
-    KeptFields() : mFields(sInUse ? mOwn : sKept), mKept(!sInUse) { sInUse = true; }
+    KeptFields() : mFields(sInUse ? mOwn.emplace() : sKept), mKept(!sInUse) { sInUse = true; }
     ~KeptFields() {
         mFields.Clear();
         sInUse = sInUse && !mKept;
@@ -44,7 +45,7 @@ public:
 private:
     inline static thread_local ESDEventFields sKept;
     inline static thread_local bool sInUse = false;
-    ESDEventFields mOwn;
+    std::optional<ESDEventFields> mOwn;  // built only for a message dispatched from a handler
     ESDEventFields& mFields;
     bool mKept;
 };
