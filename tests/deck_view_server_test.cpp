@@ -126,6 +126,38 @@ protected:
             headers + "\r\n");
     }
 
+    /// Reads `count` bytes, or fewer when none come in time.
+    static std::string Read(const Descriptor& socket, std::size_t count) {
+        std::string bytes(count, '\0');
+        std::size_t got = 0;
+        while (got < count && WaitReadable(socket.Get(), kLimit)) {
+            const ssize_t read = recv(socket.Get(), &bytes[got], count - got, 0);
+            if (read <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(read);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+    /// The text of the next unmasked frame the view sends, parsed.
+    static json NextUpdate(const Descriptor& socket) {
+        const std::string head = Read(socket, 2);
+        if (head.size() < 2) {
+            return nullptr;
+        }
+        std::size_t length = static_cast<unsigned char>(head[1]) & 0x7f;
+        if (length >= 126) {
+            const std::string extended = Read(socket, length == 126 ? 2 : 8);
+            length = 0;
+            for (const char byte : extended) {
+                length = length << 8 | static_cast<unsigned char>(byte);
+            }
+        }
+        return json::parse(Read(socket, length), nullptr, false);
+    }
+
     /// One masked text frame, as a browser sends.
     static std::string Frame(const std::string& text) {
         std::string frame = {'\x81', static_cast<char>(0x80 | text.size()), 1, 2, 3, 4};
@@ -220,6 +252,24 @@ TEST_F(DeckViewServer, TakesAHandOnAPlacedKeyAndAtMostItsClients) {
     EXPECT_EQ(hands[0].kind, ScriptCommand::Kind::Down);
     EXPECT_EQ(hands[0].action, "com.example.key");
     EXPECT_EQ(hands[0].context, "key-1");
+}
+
+// An update the view posted before a page opened may reach the page after its start: the start
+// names the latest update it holds, and every later one a higher number, for the page to skip
+// what it already has.
+TEST_F(DeckViewServer, NumbersItsUpdatesAfterThePagesStart) {
+    HostEvents events("DECK");
+    view->FromHost(events.KeyEvent("willAppear", "com.example.key", "key-1"));
+    view->Log("host", "an entry");
+    const Descriptor page = Upgrade("Host: " + Own() + "\r\nOrigin: http://" + Own() + "\r\n");
+    ASSERT_EQ(Head(page).compare(0, 12, "HTTP/1.1 101"), 0);
+    const json start = NextUpdate(page);
+    ASSERT_EQ(start.value("type", ""), "deck") << start;
+    EXPECT_EQ(start.value("update", 0), 2);
+    view->FromPlugin(R"({"event":"setTitle","context":"key-1","payload":{"title":"T"}})");
+    const json next = NextUpdate(page);
+    EXPECT_EQ(next.value("type", ""), "key") << next;
+    EXPECT_EQ(next.value("update", 0), 3);
 }
 
 }  // namespace

@@ -189,7 +189,10 @@ void DeckView::Log(const std::string& who, const std::string& entry) {
     }
 }
 
-void DeckView::Broadcast(const json& update) {
+void DeckView::Broadcast(json update) {
+    // Numbered even before the server runs: a page's start names the latest one it holds, and
+    // an update posted before a page opened but sent after its start is skipped by the page.
+    update["update"] = ++mUpdates;
     if (!mThread.joinable()) {
         return;
     }
@@ -217,8 +220,11 @@ json DeckView::Start() const {
     for (const json& entry : mLog) {
         log.push_back(entry);
     }
-    return {
-        {"type", "deck"}, {"deck", mDeck.Snapshot()}, {"log", log}, {"logLeftOut", mLogLeftOut}};
+    return {{"type", "deck"},
+            {"deck", mDeck.Snapshot()},
+            {"log", log},
+            {"logLeftOut", mLogLeftOut},
+            {"update", mUpdates}};
 }
 
 bool DeckView::WaitForEnd(std::chrono::milliseconds limit) {

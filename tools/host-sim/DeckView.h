@@ -78,7 +78,6 @@ private:
     std::size_t mLogLeftOut = 0;
     std::uint64_t mUpdates = 0;  ///< the number of the latest update: a page skips those its
                                  ///< start already holds
-    bool mServing = false;
     bool mEnded = false;
     Hand mHand;
 
@@ -88,7 +87,8 @@ private:
     std::set<websocketpp::connection_hdl, std::owner_less<websocketpp::connection_hdl>> mClients;
 
     void Changed(const std::optional<std::string>& context);
-    void Broadcast(const json& update);
+    /// Numbers `update` and sends it to every page; called with mMutex held.
+    void Broadcast(json update);
     bool Validate(const websocketpp::connection_hdl& handle);
     void Answer(const websocketpp::connection_hdl& handle);
     void Take(const std::string& request);
