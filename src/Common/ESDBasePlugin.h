@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Common/EPLJSONUtils.h"
+#include "Common/ESDPluginConnection.h"
 
 class ESDConnectionManager;
 
@@ -19,6 +20,10 @@ public:
     void SetConnectionManager(ESDConnectionManager* connectionManager) {
         mConnectionManager = connectionManager;
     }
+
+    /// The connection's commands and timers, callable where ESDConnectionManager is not
+    /// complete (a plugin's own header); set from before the first handler runs.
+    ESDPluginConnection& Connection() const;
 
     /// A key of the plugin was pressed: its action, the key instance, the event's payload and
     /// the device.
@@ -109,6 +114,12 @@ public:
     /// when this returns. What the plugin still owes others goes out here, within a bounded
     /// time; commands to the host are dropped by now.
     virtual void ConnectionDidEnd() {}
+
+    // The plugin's own moment.
+
+    /// The plugin has registered with the host: commands sent from now on reach it (from
+    /// earlier, they are dropped). Called once, on the loop's thread.
+    virtual void PluginDidRegister() {}
 
 protected:
     ESDConnectionManager* mConnectionManager = nullptr;

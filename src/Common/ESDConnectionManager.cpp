@@ -23,6 +23,7 @@ ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUU
     if (mPlugin != nullptr) {
         mPlugin->SetConnectionManager(this);
     }
+    RunOnLoop(mTimers);
 }
 
 ESDConnectionManager::~ESDConnectionManager() {
@@ -127,8 +128,10 @@ void ESDConnectionManager::OnOpen(WebsocketClient*, const websocketpp::connectio
         mWebsocket.close(mConnectionHandle, websocketpp::close::status::normal, "", ignored);
         return;
     }
+    mOpened = true;
     SendText(registration);
     QuietIdleTimer();
+    mHandlerFailures.Run("registration", [this] { mPlugin->PluginDidRegister(); });
 }
 
 void ESDConnectionManager::QuietIdleTimer() {
@@ -183,7 +186,7 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
     const std::string& text = message->get_payload();
     Logger::LogText("OnMessage: ", Logger::Instance().Private(text));
     try {
-        ESDEventDispatcher::Dispatch(text, *mPlugin);
+        ESDEventDispatcher::Dispatch(text, *mPlugin, mHandlerFailures);
     } catch (...) {
         // One bad message must not end the connection; the next one is handled normally.
     }
@@ -223,6 +226,9 @@ bool ESDConnectionManager::SendText(const std::string& text, Need need) {
     websocketpp::lib::error_code error;
     mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, error);
     if (error) {
+        if (!mOpened && !std::exchange(mToldNotOpen, true)) {
+            Logger::Log("Command before the connection is open: dropped\n");
+        }
         return false;
     }
     NoteQueued(text.size());
@@ -337,4 +343,24 @@ void ESDConnectionManager::SetGlobalSettings(const nlohmann::json& settings) {
 
 void ESDConnectionManager::OpenUrl(const std::string& url) {
     SendText(ESDMessages::OpenUrl(url));
+}
+
+ESDPluginConnection::TimerID ESDConnectionManager::StartTimer(std::chrono::milliseconds delay,
+                                                             std::function<void()> callback,
+                                                             const std::string& context) {
+    return mTimers.Add(delay, false, std::move(callback), context);
+}
+
+ESDPluginConnection::TimerID ESDConnectionManager::StartRepeatingTimer(
+    std::chrono::milliseconds interval, std::function<void()> callback,
+    const std::string& context) {
+    return mTimers.Add(interval, true, std::move(callback), context);
+}
+
+void ESDConnectionManager::CancelTimer(TimerID timer) {
+    mTimers.Cancel(timer);
+}
+
+void ESDConnectionManager::CancelTimers(const std::string& context) {
+    mTimers.CancelTied(context);
 }

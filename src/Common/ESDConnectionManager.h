@@ -9,15 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Common/ESDPluginConnection.h"
+#include "connection/HandlerFailures.h"
 #include "connection/HostBacklog.h"
 #include "connection/HostClientConfig.h"
+#include "connection/LoopTimers.h"
 #include "connection/LoopWork.h"
 
 class ESDBasePlugin;
 class TerminationWatch;
 
 /// The plugin's one link to the host: connects, registers, and hands every event to the plugin.
-class ESDConnectionManager {
+class ESDConnectionManager final : public ESDPluginConnection {
 public:
     /// The library's client settings (HostClientConfig.h).
     using ClientConfig = HostClientConfig;
@@ -26,7 +29,7 @@ public:
     /// Links `plugin` back to this manager; the info text is not kept.
     ESDConnectionManager(int port, const std::string& pluginUUID, const std::string& registerEvent,
                          const std::string& info, ESDBasePlugin* plugin);
-    ~ESDConnectionManager();
+    ~ESDConnectionManager() override;
 
     ESDConnectionManager(const ESDConnectionManager&) = delete;
     ESDConnectionManager& operator=(const ESDConnectionManager&) = delete;
@@ -40,59 +43,34 @@ public:
     /// ends. The work stays the caller's and must outlive the manager; hung twice, it runs once.
     void RunOnLoop(LoopWork& work);
 
-    // Commands to the host. Each sends one text frame and waits for no answer; before the
-    // connection is open or after it has ended, they are dropped. A string that is not valid
-    // UTF-8 raises the JSON library's type error and sends nothing.
-
-    /// Shows `title` on the key `context`; `target` is passed through to the host.
-    void SetTitle(const std::string& title, const std::string& context, int target);
-
-    /// Shows `imageData` (base64 PNG, with or without its data-URL prefix) on the key `context`.
-    void SetImage(const std::string& imageData, const std::string& context, int target);
-
-    /// Has the host show an alert sign on the key `context`; merged into the alert of that key
-    /// still waiting for the host, if there is one.
-    void ShowAlertForContext(const std::string& context);
-
-    /// Has the host show an OK sign on the key `context`.
-    void ShowOKForContext(const std::string& context);
-
-    /// Stores `settings` as the settings of the key `context`.
-    void SetSettings(const nlohmann::json& settings, const std::string& context);
-
-    /// Puts the key `context` into `state`.
-    void SetState(int state, const std::string& context);
-
-    /// Sends `payload` to the property inspector of the key `context`.
+    // Commands to the host, as ESDPluginConnection says. An alert is merged into the alert of
+    // its key still waiting for the host, if there is one.
+    void SetTitle(const std::string& title, const std::string& context, int target) override;
+    void SetImage(const std::string& imageData, const std::string& context, int target) override;
+    void ShowAlertForContext(const std::string& context) override;
+    void ShowOKForContext(const std::string& context) override;
+    void SetSettings(const nlohmann::json& settings, const std::string& context) override;
+    void SetState(int state, const std::string& context) override;
     void SendToPropertyInspector(const std::string& action, const std::string& context,
-                                 const nlohmann::json& payload);
+                                 const nlohmann::json& payload) override;
+    void SwitchToProfile(const std::string& deviceID, const std::string& profileName) override;
+    void LogMessage(const std::string& message) override;
+    void SetFeedback(const nlohmann::json& payload, const std::string& context) override;
+    void SetFeedbackLayout(const std::string& layout, const std::string& context) override;
+    void SetTriggerDescription(const nlohmann::json& payload, const std::string& context) override;
+    void GetSettings(const std::string& context) override;
+    void GetGlobalSettings() override;
+    void SetGlobalSettings(const nlohmann::json& settings) override;
+    void OpenUrl(const std::string& url) override;
 
-    /// Switches `deviceID` to the profile `profileName`; an empty device ID sends nothing.
-    void SwitchToProfile(const std::string& deviceID, const std::string& profileName);
+    // Timers on the event loop, as ESDPluginConnection says.
 
-    /// Writes `message` to the host's log; an empty message sends nothing.
-    void LogMessage(const std::string& message);
-
-    /// Sets values shown on the display of the dial `context` (passed through as the payload).
-    void SetFeedback(const nlohmann::json& payload, const std::string& context);
-
-    /// Has the display of the dial `context` show `layout`.
-    void SetFeedbackLayout(const std::string& layout, const std::string& context);
-
-    /// Sets what turning, pushing and touching the dial `context` are said to do.
-    void SetTriggerDescription(const nlohmann::json& payload, const std::string& context);
-
-    /// Asks for the settings of the key `context`; they come in DidReceiveSettingsForAction.
-    void GetSettings(const std::string& context);
-
-    /// Asks for the plugin's global settings; they come in DidReceiveGlobalSettings.
-    void GetGlobalSettings();
-
-    /// Stores `settings` as the plugin's global settings, shared by all its keys.
-    void SetGlobalSettings(const nlohmann::json& settings);
-
-    /// Has the host open `url` in the user's browser.
-    void OpenUrl(const std::string& url);
+    TimerID StartTimer(std::chrono::milliseconds delay, std::function<void()> callback,
+                       const std::string& context) override;
+    TimerID StartRepeatingTimer(std::chrono::milliseconds interval, std::function<void()> callback,
+                                const std::string& context) override;
+    void CancelTimer(TimerID timer) override;
+    void CancelTimers(const std::string& context) override;
 
 private:
     int mPort;
@@ -105,6 +83,9 @@ private:
     // signal during the process's exit cannot take its default action.
     std::unique_ptr<TerminationWatch> mTerminationWatch;
     bool mLoopOpen = false;
+    /// Whether the connection has opened: a command dropped before is logged, once.
+    bool mOpened = false;
+    bool mToldNotOpen = false;
     /// What the plugin hung on the loop: a few items at most, one per call site.
     std::vector<LoopWork*> mLoopWork;
 
@@ -132,6 +113,10 @@ private:
     bool mPongPosted = false;
     /// Answers the latest of the pings read at once with one pong, room permitting.
     void AnswerPing(const std::string& payload);
+
+    /// Catches and logs what the plugin's handlers and timers throw.
+    HandlerFailures mHandlerFailures;
+    LoopTimers mTimers{mHandlerFailures};
 
     HostBacklog mBacklog;
     /// The alert frames still alive (queued or being written), by key.

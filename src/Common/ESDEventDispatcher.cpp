@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Common/ESDBasePlugin.h"
+#include "connection/HandlerFailures.h"
 #include "reading/ESDEventScanner.h"
 
 namespace {
@@ -50,17 +51,17 @@ private:
     bool mKept;
 };
 
-}  // namespace
-
-void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
+// Reads `message` into `fields`, with a payload fit for the plugin.
+void ReadFields(std::string_view message, const ESDBasePlugin& plugin, ESDEventFields& fields) {
     const bool readsObjects = plugin.ReadsEventObjects();
-    KeptFields kept;
-    ESDEventFields& fields = kept.Fields();
     ESDEventScanner::ReadInto(message, fields, readsObjects);
     if (!readsObjects && MeansItsPayload(fields.event)) {
         // Only the members that say what happened: the rest of the payload is never built.
         fields.payload = ESDEventScanner::ObjectMembers(fields.payloadText, {"ticks", "pressed"});
     }
+}
+
+void CallHandler(const ESDEventFields& fields, ESDBasePlugin& plugin) {
     // Compared as a view: inline, where the string's comparison with a C string is a call.
     const std::string_view event = fields.event;
     const std::string& action = fields.action;
@@ -111,4 +112,20 @@ void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugi
     } else if (event == "didReceiveDeepLink") {
         plugin.DidReceiveDeepLink(fields.url);
     }
+}
+
+}  // namespace
+
+void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin) {
+    KeptFields kept;
+    ReadFields(message, plugin, kept.Fields());
+    CallHandler(kept.Fields(), plugin);
+}
+
+void ESDEventDispatcher::Dispatch(std::string_view message, ESDBasePlugin& plugin,
+                                  HandlerFailures& failures) {
+    KeptFields kept;
+    const ESDEventFields& fields = kept.Fields();
+    ReadFields(message, plugin, kept.Fields());
+    failures.Run(fields.event, [&] { CallHandler(fields, plugin); });
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 class ESDBasePlugin;
+class HandlerFailures;
 
 /// Turns one text message from the host into a call on the plugin.
 class ESDEventDispatcher {
@@ -14,4 +15,9 @@ public:
     /// Parse errors, the nesting limit's std::length_error and errors of the handler reach the
     /// caller.
     static void Dispatch(std::string_view message, ESDBasePlugin& plugin);
+
+    /// Dispatch, with what the handler throws ending in `failures`, which logs it; parse
+    /// errors still reach the caller.
+    static void Dispatch(std::string_view message, ESDBasePlugin& plugin,
+                         HandlerFailures& failures);
 };
