@@ -21,8 +21,11 @@
 #include "HostServer.h"
 #include "TextQueue.h"
 #include "connection/LoopWork.h"
+#include "logging/Logger.h"
 #include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
+#include "support/StdoutCapture.h"
+#include "support/TickingPlugin.h"
 
 namespace {
 
@@ -295,6 +298,82 @@ TEST_F(ConnectionManagerTest, MessagesBeyondTheHostsBoundAreSeenNotKept) {
     EXPECT_EQ(bounded.MessagesNotKept(), 7u);
     bounded.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+
+std::string TitleOf(const std::string& context, const std::string& title) {
+    return R"({"context":")" + context + R"(","event":"setTitle","payload":{"target":0,"title":")" +
+           title + R"("}})";
+}
+
+// The plugin learns when commands can go out, and its timers run on the loop: tied to a key,
+// they go with it.
+TEST_F(ConnectionManagerTest, ThePluginHearsItIsRegisteredAndItsTimersRunOnTheLoop) {
+    TickingPlugin ticking;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &ticking);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    EXPECT_EQ(host.NextMessage(kWait), TitleOf("plugin", "registered"));
+
+    // Read together: the key that goes does so before its timer's first run.
+    host.SendTogether({R"({"context":"gone","event":"keyDown"})",
+                       R"({"context":"gone","event":"willDisappear"})",
+                       R"({"context":"k","event":"keyDown"})"});
+    for (const char* tick : {"tick 1", "tick 2", "tick 3"}) {
+        EXPECT_EQ(host.NextMessage(kWait), TitleOf("k", tick));
+    }
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+    EXPECT_EQ(ticking.registrations, 1);
+}
+
+// A timer that would run for an hour ends with the connection instead of holding the loop.
+TEST_F(ConnectionManagerTest, TimersEndWithTheConnection) {
+    TickingPlugin ticking;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &ticking);
+    bool ran = false;
+    manager.StartRepeatingTimer(
+        std::chrono::hours(1), [&ran] { ran = true; }, "");
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready) << "the timer held the loop";
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(manager.StartTimer(
+                  milliseconds(0), [] {}, ""),
+              0U);
+}
+
+/// How often `part` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// What a plugin gets wrong shows in its log, once: a handler's error, a command sent before
+// the connection is open.
+TEST_F(ConnectionManagerTest, HandlerErrorsAndEarlyCommandsAreLoggedOnce) {
+    StdoutCapture standardError(STDERR_FILENO);
+    TickingPlugin ticking;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &ticking);
+    manager.SetTitle("early", "k", 0);
+    manager.SetSettings({}, "k");
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    EXPECT_EQ(host.NextMessage(kWait), TitleOf("plugin", "registered"));
+    host.SendTogether({R"({"action":"throw","context":"x","event":"keyDown"})",
+                       R"({"action":"throw","context":"y","event":"keyDown"})",
+                       R"({"context":"k","event":"keyDown"})"});
+    EXPECT_EQ(host.NextMessage(kWait), TitleOf("k", "tick 1")) << "the connection went on";
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    ASSERT_TRUE(Logger::Instance().Flush(kWait));
+    const std::string log = standardError.Finish();
+    EXPECT_EQ(Occurrences(log, "Handler of keyDown failed: no such x\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "Handler of keyDown failed"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "Command before the connection is open: dropped\n"), 1) << log;
 }
 
 }  // namespace

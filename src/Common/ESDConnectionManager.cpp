@@ -346,8 +346,8 @@ void ESDConnectionManager::OpenUrl(const std::string& url) {
 }
 
 ESDPluginConnection::TimerID ESDConnectionManager::StartTimer(std::chrono::milliseconds delay,
-                                                             std::function<void()> callback,
-                                                             const std::string& context) {
+                                                              std::function<void()> callback,
+                                                              const std::string& context) {
     return mTimers.Add(delay, false, std::move(callback), context);
 }
 

@@ -27,8 +27,7 @@ public:
     /// Shows `title` on the key `context`; `target` is passed through to the host.
     virtual void SetTitle(const std::string& title, const std::string& context, int target) = 0;
     /// Shows `imageData` (base64 PNG, with or without its data-URL prefix) on the key `context`.
-    virtual void SetImage(const std::string& imageData, const std::string& context,
-                          int target) = 0;
+    virtual void SetImage(const std::string& imageData, const std::string& context, int target) = 0;
     /// Has the host show an alert sign on the key `context`.
     virtual void ShowAlertForContext(const std::string& context) = 0;
     /// Has the host show an OK sign on the key `context`.

@@ -8,8 +8,8 @@
 HandlerFailures::HandlerFailures() : mLogger(&Logger::Instance()) {}
 
 void HandlerFailures::Failed(std::string_view event, const std::exception* error) {
-    const std::type_index type = error != nullptr ? std::type_index(typeid(*error))
-                                                  : std::type_index(typeid(void));
+    const std::type_index type =
+        error != nullptr ? std::type_index(typeid(*error)) : std::type_index(typeid(void));
     if (!mFailing.emplace(std::string(event), type).second) {
         return;  // this episode has had its line
     }
