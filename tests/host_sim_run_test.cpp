@@ -157,6 +157,9 @@ TEST_F(HostSimRun, CounterExampleKeepsItsCountInItsSettings) {
              R"("event":"willAppear","payload":{"coordinates":{"column":0,"row":0},)"
              R"("isInMultiAction":false,"settings":{"count":1},"state":0}})",
              R"(line 15: expect no {"context":"key-1","event":"showAlert"} within 200 ms: ok)",
+             // Registered, it tells the host's log; a key held two seconds starts again.
+             "Counter ready: a key held for 2 s starts again from 0",
+             R"({"context":"key-1","event":"setSettings","payload":{"count":0}})",
          }) {
         EXPECT_NE(output.find(message), std::string::npos) << message << " in\n" << output;
     }
@@ -771,6 +774,20 @@ TEST_F(HostSimRun, BadUsageIsExplained) {
         EXPECT_EQ(output, std::string("corvane-host-sim: ") + test.error +
                               "\nTry 'corvane-host-sim --help'.\n");
     }
+}
+
+// A handler that throws shows in the transcript, once however often it throws, and the plugin
+// goes on.
+TEST_F(HostSimRun, AHandlersErrorShowsInTheTranscriptOnce) {
+    const std::string script = Write("throw.sim",
+                                     "press throw k1\n"
+                                     "press throw k1\n"
+                                     "press tick k2\n"
+                                     "expect message \"title\":\"tick 3\"\n");
+    EXPECT_EQ(Simulate({"--script", script, CORVANE_TICKING_PLUGIN}), 0) << output;
+    EXPECT_EQ(Count(output, "plugin log           Handler of keyDown failed: no such k1"), 1u)
+        << output;
+    EXPECT_EQ(Count(output, "Handler of"), 1u) << output;
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 
 #include <limits>
 
-#include "Common/ESDConnectionManager.h"
+void CounterPlugin::PluginDidRegister() {
+    Connection().LogMessage("Counter ready: a key held for 2 s starts again from 0");
+}
 
 void CounterPlugin::WillAppearForAction(const std::string&, const std::string& context, const json&,
                                         const std::string&) {
     mSettings.emplace(context, json::object());
-    mConnectionManager->GetSettings(context);
+    Connection().GetSettings(context);
 }
 
 void CounterPlugin::WillDisappearForAction(const std::string&, const std::string& context,
                                            const json&, const std::string&) {
+    Connection().CancelTimers(context);
     mSettings.erase(context);
 }
 
@@ -21,11 +24,24 @@ void CounterPlugin::KeyDownForAction(const std::string&, const std::string& cont
     if (key == mSettings.end()) {
         return;  // hosts show a key before its presses: this one is none of ours
     }
-    json& settings = key->second;
-    const std::int64_t count = CountOf(settings);
-    settings["count"] = count < std::numeric_limits<std::int64_t>::max() ? count + 1 : count;
-    mConnectionManager->SetSettings(settings, context);
-    Show(context, settings);
+    const std::int64_t count = CountOf(key->second);
+    Store(context, key->second,
+          count < std::numeric_limits<std::int64_t>::max() ? count + 1 : count);
+    // Tied to the key: its release, or its disappearing, cancels the reset.
+    Connection().StartTimer(
+        kResetAfter,
+        [this, context] {
+            const auto held = mSettings.find(context);
+            if (held != mSettings.end()) {
+                Store(context, held->second, 0);
+            }
+        },
+        context);
+}
+
+void CounterPlugin::KeyUpForAction(const std::string&, const std::string& context, const json&,
+                                   const std::string&) {
+    Connection().CancelTimers(context);
 }
 
 void CounterPlugin::DidReceiveSettingsForAction(const std::string&, const std::string& context,
@@ -53,6 +69,12 @@ std::int64_t CounterPlugin::CountOf(const json& settings) {
     return count->get<std::int64_t>();
 }
 
+void CounterPlugin::Store(const std::string& context, json& settings, std::int64_t count) {
+    settings["count"] = count;
+    Connection().SetSettings(settings, context);
+    Show(context, settings);
+}
+
 void CounterPlugin::Show(const std::string& context, const json& settings) {
-    mConnectionManager->SetTitle(std::to_string(CountOf(settings)), context, 0);
+    Connection().SetTitle(std::to_string(CountOf(settings)), context, 0);
 }
