@@ -60,4 +60,31 @@ TEST(CountingMessageManager, NamesTheLastFrameQueuedUntilItIsWritten) {
     EXPECT_FALSE(named.expired());
 }
 
+// Whoever waits for a frame to be written hears of each message's end on its thread, with
+// the frame already gone, and only while it listens.
+TEST(CountingMessageManager, TellsOfEachMessagesEndWhileAsked) {
+    struct Listener {
+        std::weak_ptr<Message> watched;
+        int ends = 0;
+        bool expiredWhenTold = false;
+    } listener;
+    const auto manager = std::make_shared<Manager>();
+    Manager::message_ptr frame = manager->get_message();
+    Manager::message_ptr text = manager->get_message(websocketpp::frame::opcode::text, 8);
+    listener.watched = frame;
+    Manager::OnEnded(
+        [](void* owner) {
+            auto& heard = *static_cast<Listener*>(owner);
+            ++heard.ends;
+            heard.expiredWhenTold = heard.watched.expired();
+        },
+        &listener);
+    frame.reset();
+    EXPECT_EQ(listener.ends, 1);
+    EXPECT_TRUE(listener.expiredWhenTold);
+    Manager::OnEnded(nullptr, nullptr);
+    text.reset();
+    EXPECT_EQ(listener.ends, 1);
+}
+
 }  // namespace

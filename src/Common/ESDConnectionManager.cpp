@@ -30,6 +30,33 @@ ESDConnectionManager::~ESDConnectionManager() {
     StopLoopWork();
 }
 
+namespace {
+
+// The key of the commands a command makes needless while they wait: the same event, for the
+// same key (and target, or payload members), sets the same thing again.
+std::string Replaces(const char* event, const std::string& context,
+                     const std::string& detail = "") {
+    std::string key(event);
+    key.append(1, '\0').append(context).append(1, '\0').append(detail);
+    return key;
+}
+
+// A dial's display keeps the members a payload does not name: a payload replaces a waiting one
+// only when it names the same members. "" (never replaced) for a payload that is no object.
+std::string ReplacesMembers(const char* event, const nlohmann::json& payload,
+                            const std::string& context) {
+    if (!payload.is_object()) {
+        return "";
+    }
+    std::string names;
+    for (const auto& member : payload.items()) {
+        names.append(member.key()).append(1, '\0');
+    }
+    return Replaces(event, context, names);
+}
+
+}  // namespace
+
 void ESDConnectionManager::Run() {
     try {
         mWebsocket.clear_access_channels(websocketpp::log::alevel::all);
@@ -65,6 +92,15 @@ void ESDConnectionManager::Run() {
             work->Start(mWebsocket.get_io_service());
         }
         mWebsocket.connect(connection);
+        // The manager hears of the messages' ends on the loop's thread while the loop runs.
+        struct EndsHeard {
+            explicit EndsHeard(ESDConnectionManager* manager) {
+                ClientConfig::con_msg_manager_type::OnEnded(&OnMessageEnded, manager);
+            }
+            ~EndsHeard() { ClientConfig::con_msg_manager_type::OnEnded(nullptr, nullptr); }
+            EndsHeard(const EndsHeard&) = delete;
+            EndsHeard& operator=(const EndsHeard&) = delete;
+        } heard(this);
         mWebsocket.run();
         if (mPlugin != nullptr) {
             mPlugin->ConnectionDidEnd();
@@ -76,6 +112,7 @@ void ESDConnectionManager::Run() {
 }
 
 void ESDConnectionManager::OnTerminationSignal() {
+    QueueHeld();  // before the close frame: a host that reads still gets them
     websocketpp::lib::error_code closeError;
     mWebsocket.close(mConnectionHandle, websocketpp::close::status::going_away, "", closeError);
     if (closeError) {
@@ -89,6 +126,7 @@ void ESDConnectionManager::StopWatchingSignals() {
     }
     mLoopOpen = false;
     StopLoopWork();
+    mHeld.TakeAll();  // nobody is left to take them
 }
 
 void ESDConnectionManager::RunOnLoop(LoopWork& work) {
@@ -218,10 +256,19 @@ void ESDConnectionManager::AnswerPing(const std::string& payload) {
     });
 }
 
-bool ESDConnectionManager::SendText(const std::string& text, Need need) {
+bool ESDConnectionManager::SendText(const std::string& text, Need need,
+                                    const std::string& replaces) {
     if (text.empty() || (need == Need::Advisory && !RoomFor(corvane::kHostBacklogLimit))) {
         return false;
     }
+    if (HostBehind()) {
+        mHeld.Hold(replaces, text);
+        return true;
+    }
+    return Queue(text);
+}
+
+bool ESDConnectionManager::Queue(const std::string& text) {
     // Nothing waits for the host: a command on a connection that is not open is dropped.
     websocketpp::lib::error_code error;
     mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, error);
@@ -235,14 +282,35 @@ bool ESDConnectionManager::SendText(const std::string& text, Need need) {
     return true;
 }
 
+void ESDConnectionManager::QueueHeld() {
+    for (const std::string& text : mHeld.TakeAll()) {
+        Queue(text);
+    }
+}
+
+void ESDConnectionManager::OnMessageEnded(void* manager) {
+    auto& self = *static_cast<ESDConnectionManager*>(manager);
+    if (self.mFeedPosted || self.mHeld.Empty() || !self.mWaitingFrame.expired()) {
+        return;
+    }
+    // Not from inside the library's write handler, which is still finishing the write.
+    self.mFeedPosted = true;
+    asio::post(self.mWebsocket.get_io_service(), [&self] {
+        self.mFeedPosted = false;
+        if (self.mWaitingFrame.expired()) {
+            self.QueueHeld();
+        }
+    });
+}
+
 bool ESDConnectionManager::RoomFor(std::size_t limit) {
     // The library queues whatever it is given; what waits behind a write the host does not
     // take is its buffered amount, and the frames themselves, alive until written.
     websocketpp::lib::error_code error;
     const auto connection = mWebsocket.get_con_from_hdl(mConnectionHandle, error);
     const std::size_t payload = error || !connection ? 0 : connection->get_buffered_amount();
-    const std::size_t backlog =
-        payload + ClientConfig::con_msg_manager_type::Alive() * corvane::kQueuedFrameCost;
+    const std::size_t frames = ClientConfig::con_msg_manager_type::Alive() + mHeld.Count();
+    const std::size_t backlog = payload + mHeld.Bytes() + frames * corvane::kQueuedFrameCost;
     ReportDropped(mBacklog.CaughtUp(backlog, corvane::kPongBacklogLimit));
     return mBacklog.Admit(backlog, limit);
 }
@@ -254,6 +322,7 @@ void ESDConnectionManager::NoteQueued(std::size_t payload) {
     // Posted after the library's write of the frame: it runs once the loop could write.
     asio::post(mWebsocket.get_io_service(), [this] {
         mBacklog.LoopCouldWrite();
+        mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
         for (auto alert = mWaitingAlerts.begin(); alert != mWaitingAlerts.end();) {
             alert = alert->second.expired() ? mWaitingAlerts.erase(alert) : std::next(alert);
         }
@@ -268,12 +337,14 @@ void ESDConnectionManager::ReportDropped(std::size_t dropped) {
 
 void ESDConnectionManager::SetTitle(const std::string& title, const std::string& context,
                                     int target) {
-    SendText(ESDMessages::SetTitle(title, context, target));
+    SendText(ESDMessages::SetTitle(title, context, target), Need::Required,
+             Replaces("setTitle", context, std::to_string(target)));
 }
 
 void ESDConnectionManager::SetImage(const std::string& imageData, const std::string& context,
                                     int target) {
-    SendText(ESDMessages::SetImage(imageData, context, target));
+    SendText(ESDMessages::SetImage(imageData, context, target), Need::Required,
+             Replaces("setImage", context, std::to_string(target)));
 }
 
 void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
@@ -283,7 +354,9 @@ void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
     if (waiting != mWaitingAlerts.end() && !waiting->second.expired()) {
         return;
     }
-    if (SendText(ESDMessages::ShowAlert(context), Need::Advisory)) {
+    const bool held = HostBehind();  // a held alert merges by its key
+    if (SendText(ESDMessages::ShowAlert(context), Need::Advisory, Replaces("showAlert", context)) &&
+        !held) {
         mWaitingAlerts[context] = ClientConfig::con_msg_manager_type::LastOutgoing();
     }
 }
@@ -293,11 +366,12 @@ void ESDConnectionManager::ShowOKForContext(const std::string& context) {
 }
 
 void ESDConnectionManager::SetSettings(const nlohmann::json& settings, const std::string& context) {
-    SendText(ESDMessages::SetSettings(settings, context));
+    SendText(ESDMessages::SetSettings(settings, context), Need::Required,
+             Replaces("setSettings", context));
 }
 
 void ESDConnectionManager::SetState(int state, const std::string& context) {
-    SendText(ESDMessages::SetState(state, context));
+    SendText(ESDMessages::SetState(state, context), Need::Required, Replaces("setState", context));
 }
 
 void ESDConnectionManager::SendToPropertyInspector(const std::string& action,
@@ -316,17 +390,20 @@ void ESDConnectionManager::LogMessage(const std::string& message) {
 }
 
 void ESDConnectionManager::SetFeedback(const nlohmann::json& payload, const std::string& context) {
-    SendText(ESDMessages::SetFeedback(payload, context));
+    SendText(ESDMessages::SetFeedback(payload, context), Need::Required,
+             ReplacesMembers("setFeedback", payload, context));
 }
 
 void ESDConnectionManager::SetFeedbackLayout(const std::string& layout,
                                              const std::string& context) {
-    SendText(ESDMessages::SetFeedbackLayout(layout, context));
+    SendText(ESDMessages::SetFeedbackLayout(layout, context), Need::Required,
+             Replaces("setFeedbackLayout", context));
 }
 
 void ESDConnectionManager::SetTriggerDescription(const nlohmann::json& payload,
                                                  const std::string& context) {
-    SendText(ESDMessages::SetTriggerDescription(payload, context));
+    SendText(ESDMessages::SetTriggerDescription(payload, context), Need::Required,
+             ReplacesMembers("setTriggerDescription", payload, context));
 }
 
 void ESDConnectionManager::GetSettings(const std::string& context) {
@@ -338,7 +415,8 @@ void ESDConnectionManager::GetGlobalSettings() {
 }
 
 void ESDConnectionManager::SetGlobalSettings(const nlohmann::json& settings) {
-    SendText(ESDMessages::SetGlobalSettings(settings, mPluginUUID));
+    SendText(ESDMessages::SetGlobalSettings(settings, mPluginUUID), Need::Required,
+             Replaces("setGlobalSettings", ""));
 }
 
 void ESDConnectionManager::OpenUrl(const std::string& url) {

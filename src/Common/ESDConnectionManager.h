@@ -11,6 +11,7 @@
 
 #include "Common/ESDPluginConnection.h"
 #include "connection/HandlerFailures.h"
+#include "connection/HeldCommands.h"
 #include "connection/HostBacklog.h"
 #include "connection/HostClientConfig.h"
 #include "connection/LoopTimers.h"
@@ -122,10 +123,27 @@ private:
     /// The alert frames still alive (queued or being written), by key.
     std::map<std::string, std::weak_ptr<ClientConfig::message_type>> mWaitingAlerts;
 
-    /// Sends `text` as one text frame on the connection and says whether it was queued; ""
-    /// sends nothing, send errors are ignored. An advisory command is dropped while the host
-    /// lets more than corvane::kHostBacklogLimit bytes of frames wait.
-    bool SendText(const std::string& text, Need need = Need::Required);
+    /// Commands held while the host has not taken the frame `mWaitingFrame`, the last one
+    /// queued before the loop last could write; the frame's end has them queued.
+    HeldCommands mHeld;
+    std::weak_ptr<ClientConfig::message_type> mWaitingFrame;
+    bool mFeedPosted = false;
+
+    /// Sends `text` as one text frame on the connection and says whether it was queued or
+    /// held; "" sends nothing, send errors are ignored. An advisory command is dropped while
+    /// the host lets more than corvane::kHostBacklogLimit bytes wait. While the host has not
+    /// taken what the loop wrote, the command is held, in the place of the one held of the
+    /// same non-empty `replaces` key.
+    bool SendText(const std::string& text, Need need = Need::Required,
+                  const std::string& replaces = "");
+    /// Queues `text` as one text frame; false when the connection is not open.
+    bool Queue(const std::string& text);
+    /// Whether the host has yet to take a frame the loop could write: commands wait then.
+    bool HostBehind() const { return !mHeld.Empty() || !mWaitingFrame.expired(); }
+    /// Queues every command held, in order.
+    void QueueHeld();
+    /// A message has ended: once the frame waited for is written, the held commands go.
+    static void OnMessageEnded(void* manager);
     /// Whether a message may join the frames waiting for the host, `limit` bytes at most of
     /// what it has not taken (HostBacklog); counts it as dropped when not.
     bool RoomFor(std::size_t limit);

@@ -41,6 +41,10 @@ public:
     /// with its connection).
     static std::weak_ptr<Message> LastOutgoing() { return LastOutgoingSlot(); }
 
+    /// Has `call(owner)` run each time a message of this thread ends (a frame written or
+    /// dropped, a message read), or nothing when `call` is null.
+    static void OnEnded(void (*call)(void*), void* owner) { EndedHookSlot() = {call, owner}; }
+
 private:
     /// The standard allocator, counting each message (and its shared count) while it lives.
     template <typename T>
@@ -57,6 +61,14 @@ private:
             sAlive.fetch_add(1, std::memory_order_relaxed);
             return memory;
         }
+        template <typename U>
+        void destroy(U* object) {
+            object->~U();
+            const EndedHook hook = EndedHookSlot();
+            if (hook.call != nullptr) {
+                hook.call(hook.owner);
+            }
+        }
         void deallocate(T* memory, std::size_t count) {
             sAlive.fetch_sub(1, std::memory_order_relaxed);
             std::allocator<T>::deallocate(memory, count);
@@ -64,6 +76,15 @@ private:
     };
 
     inline static std::atomic<std::size_t> sAlive{0};
+
+    struct EndedHook {
+        void (*call)(void*) = nullptr;
+        void* owner = nullptr;
+    };
+    static EndedHook& EndedHookSlot() {
+        thread_local EndedHook hook;
+        return hook;
+    }
 
     /// Where LastOutgoing is kept. A function's own: MinGW's linker finds a class template's
     /// thread_local member defined twice when two units use it.
