@@ -376,4 +376,96 @@ TEST_F(ConnectionManagerTest, HandlerErrorsAndEarlyCommandsAreLoggedOnce) {
     EXPECT_EQ(Occurrences(log, "Command before the connection is open: dropped\n"), 1) << log;
 }
 
+/// Changes what its keys show again and again while the host does not read: a press of "big"
+/// stores settings larger than the socket buffers hold, so that the host is left behind; a
+/// press of "changes" then issues the commands of ReplacingChanges.
+class ChangingPlugin : public RecordingPlugin {
+public:
+    std::promise<void> bigSent;
+    std::promise<void> changesIssued;
+
+    void KeyDownForAction(const std::string& action, const std::string& context, const json&,
+                          const std::string&) override {
+        if (action == "big") {
+            mConnectionManager->SetSettings({{"padding", std::string(std::size_t{16} << 20, 'p')}},
+                                            context);
+            bigSent.set_value();
+        } else if (action == "changes") {
+            IssueChanges(*mConnectionManager);
+            changesIssued.set_value();
+        }
+    }
+
+    static void IssueChanges(ESDConnectionManager& manager) {
+        manager.SetTitle("1", "k1", 0);
+        manager.SetTitle("x", "k1", 1);  // another target: another key
+        manager.ShowOKForContext("k1");
+        manager.SetSettings({{"n", 1}}, "k1");
+        manager.SetTitle("2", "k1", 0);
+        manager.SetSettings({{"n", 2}}, "k1");
+        manager.GetSettings("k1");
+        manager.SetState(1, "k2");
+        manager.SetState(0, "k2");
+        manager.SetImage("A", "k1", 0);
+        manager.SetImage("B", "k1", 0);
+        manager.SetGlobalSettings({{"g", 1}});
+        manager.SetGlobalSettings({{"g", 2}});
+        manager.SetFeedback({{"a", 1}}, "d");
+        manager.SetFeedback({{"b", 2}}, "d");  // other members: the display keeps "a"
+        manager.SetFeedback({{"a", 3}}, "d");
+        manager.SetFeedbackLayout("L1", "d");
+        manager.SetFeedbackLayout("L2", "d");
+        manager.SetTitle("3", "k1", 0);
+        manager.OpenUrl("https://example.org/");
+        manager.OpenUrl("https://example.org/");
+        manager.LogMessage("one");
+        manager.LogMessage("one");
+        manager.ShowAlertForContext("k1");
+        manager.ShowAlertForContext("k1");
+    }
+};
+
+// A host that does not read gets, once it reads again, every command it would have read, in
+// order, with what a later command of the same key set in the place of the earlier one.
+TEST_F(ConnectionManagerTest, CommandsOfAKeyReplaceTheirWaitingOnesForAHostThatDoesNotRead) {
+    ChangingPlugin changing;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &changing);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+    host.PauseReading();
+    host.Send(R"({"action":"big","context":"k1","event":"keyDown"})");
+    ASSERT_EQ(changing.bigSent.get_future().wait_for(kWait), std::future_status::ready);
+    host.Send(R"({"action":"changes","event":"keyDown"})");
+    ASSERT_EQ(changing.changesIssued.get_future().wait_for(kWait), std::future_status::ready);
+    host.ResumeReading();
+
+    const std::optional<std::string> big = host.NextMessage(kWait);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->substr(0, 50), R"({"context":"k1","event":"setSettings","payload":{")");
+    const std::string expected[] = {
+        R"({"context":"k1","event":"setTitle","payload":{"target":0,"title":"3"}})",
+        R"({"context":"k1","event":"setTitle","payload":{"target":1,"title":"x"}})",
+        R"({"context":"k1","event":"showOk"})",
+        R"({"context":"k1","event":"setSettings","payload":{"n":2}})",
+        R"({"context":"k1","event":"getSettings"})",
+        R"({"context":"k2","event":"setState","payload":{"state":0}})",
+        R"({"context":"k1","event":"setImage","payload":{"image":"data:image/png;base64,B","target":0}})",
+        R"({"context":"U","event":"setGlobalSettings","payload":{"g":2}})",
+        R"({"context":"d","event":"setFeedback","payload":{"a":3}})",
+        R"({"context":"d","event":"setFeedback","payload":{"b":2}})",
+        R"({"context":"d","event":"setFeedbackLayout","payload":{"layout":"L2"}})",
+        R"({"event":"openUrl","payload":{"url":"https://example.org/"}})",
+        R"({"event":"openUrl","payload":{"url":"https://example.org/"}})",
+        R"({"event":"logMessage","payload":{"message":"one"}})",
+        R"({"event":"logMessage","payload":{"message":"one"}})",
+        R"({"context":"k1","event":"showAlert"})",
+    };
+    for (const std::string& text : expected) {
+        EXPECT_EQ(host.NextMessage(kWait), text);
+    }
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+}
+
 }  // namespace

@@ -27,7 +27,9 @@ void CounterPlugin::KeyDownForAction(const std::string&, const std::string& cont
     const std::int64_t count = CountOf(key->second);
     Store(context, key->second,
           count < std::numeric_limits<std::int64_t>::max() ? count + 1 : count);
-    // Tied to the key: its release, or its disappearing, cancels the reset.
+    // Tied to the key: its release, or its disappearing, cancels the reset. A host that sends
+    // no release gets one reset waiting, not one per press.
+    Connection().CancelTimers(context);
     Connection().StartTimer(
         kResetAfter,
         [this, context] {

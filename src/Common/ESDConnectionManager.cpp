@@ -256,13 +256,12 @@ void ESDConnectionManager::AnswerPing(const std::string& payload) {
     });
 }
 
-bool ESDConnectionManager::SendText(const std::string& text, Need need,
-                                    const std::string& replaces) {
+bool ESDConnectionManager::SendText(std::string text, Need need, const std::string& replaces) {
     if (text.empty() || (need == Need::Advisory && !RoomFor(corvane::kHostBacklogLimit))) {
         return false;
     }
     if (HostBehind()) {
-        mHeld.Hold(replaces, text);
+        mHeld.Hold(replaces, std::move(text));
         return true;
     }
     return Queue(text);

@@ -134,8 +134,7 @@ private:
     /// the host lets more than corvane::kHostBacklogLimit bytes wait. While the host has not
     /// taken what the loop wrote, the command is held, in the place of the one held of the
     /// same non-empty `replaces` key.
-    bool SendText(const std::string& text, Need need = Need::Required,
-                  const std::string& replaces = "");
+    bool SendText(std::string text, Need need = Need::Required, const std::string& replaces = "");
     /// Queues `text` as one text frame; false when the connection is not open.
     bool Queue(const std::string& text);
     /// Whether the host has yet to take a frame the loop could write: commands wait then.

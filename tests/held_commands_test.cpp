@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "connection/HeldCommands.h"
+
+namespace {
+
+struct Held {
+    const char* key;
+    const char* text;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Held> held;
+    std::vector<std::string> taken;
+};
+
+// A command of a key takes the place of the one held for it, keeping its place in the order;
+// commands without a key are never replaced.
+TEST(HeldCommands, ANewerCommandOfAKeyTakesThePlaceOfTheOneHeld) {
+    const Case cases[] = {
+        {"nothing held", {}, {}},
+        {"keys of their own keep their order",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         {"1", "2", "3"}},
+        {"a newer one in the older one's place",
+         {{"a", "a1"}, {"b", "b1"}, {"a", "a2"}, {"a", "a3"}},
+         {"a3", "b1"}},
+        {"no key: never replaced, never replacing",
+         {{"", "x"}, {"a", "a1"}, {"", "x"}, {"a", "a2"}},
+         {"x", "a2", "x"}},
+        {"a longer or a shorter text",
+         {{"a", "short"}, {"a", "a much longer text"}, {"b", "b"}, {"a", ""}},
+         {"", "b"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        HeldCommands held;
+        for (const Held& command : test.held) {
+            held.Hold(command.key, command.text);
+        }
+        std::size_t bytes = 0;
+        for (const std::string& text : test.taken) {
+            bytes += text.size();
+        }
+        EXPECT_EQ(held.Count(), test.taken.size());
+        EXPECT_EQ(held.Bytes(), bytes);
+        EXPECT_EQ(held.Empty(), test.taken.empty());
+        EXPECT_EQ(held.TakeAll(), test.taken);
+        EXPECT_TRUE(held.Empty());
+        EXPECT_EQ(held.Bytes(), 0U);
+        // Taken, a key replaces nothing any more.
+        held.Hold("a", "after");
+        EXPECT_EQ(held.TakeAll(), std::vector<std::string>{"after"});
+    }
+}
+
+}  // namespace
