@@ -378,7 +378,8 @@ TEST_F(ConnectionManagerTest, HandlerErrorsAndEarlyCommandsAreLoggedOnce) {
 
 /// Changes what its keys show again and again while the host does not read: a press of "big"
 /// stores settings larger than the socket buffers hold, so that the host is left behind; a
-/// press of "changes" then issues the commands of ReplacingChanges.
+/// press of "changes" then issues the commands of IssueChanges; a press of "primer" sets a
+/// title.
 class ChangingPlugin : public RecordingPlugin {
 public:
     std::promise<void> bigSent;
@@ -393,6 +394,8 @@ public:
         } else if (action == "changes") {
             IssueChanges(*mConnectionManager);
             changesIssued.set_value();
+        } else if (action == "primer") {
+            mConnectionManager->SetTitle("primed", context, 0);
         }
     }
 
@@ -433,6 +436,9 @@ TEST_F(ConnectionManagerTest, CommandsOfAKeyReplaceTheirWaitingOnesForAHostThatD
     auto running = Run(manager);
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
     host.PauseReading();
+    // The read the host still had pending takes this title; then it reads nothing more.
+    host.Send(R"({"action":"primer","context":"k0","event":"keyDown"})");
+    ASSERT_EQ(host.NextMessage(kWait), TitleOf("k0", "primed"));
     host.Send(R"({"action":"big","context":"k1","event":"keyDown"})");
     ASSERT_EQ(changing.bigSent.get_future().wait_for(kWait), std::future_status::ready);
     host.Send(R"({"action":"changes","event":"keyDown"})");

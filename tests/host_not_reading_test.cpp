@@ -63,6 +63,9 @@ TEST(HostNotReading, TheCountersCommandsWaitOncePerKeyNotOncePerPress) {
         const long long before = ResidentKilobytes(counter->Pid());
 
         host.PauseReading();
+        // The read the host still had pending takes this answer; then it reads nothing more.
+        host.Send(R"({"action":"com.corvane.counter.count","context":"k0","event":"willAppear"})");
+        EXPECT_EQ(host.NextMessage(kWait), R"({"context":"k0","event":"getSettings"})");
         for (int press = 0; press < test.presses; ++press) {
             host.Send("{" + key + R"(,"event":"keyDown"})");
             host.Send("{" + key + R"(,"event":"keyUp"})");

@@ -1,7 +1,6 @@
 #include "Common/ESDConnectionManager.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include <asio/steady_timer.hpp>
@@ -260,46 +259,55 @@ bool ESDConnectionManager::SendText(std::string text, Need need, const std::stri
     if (text.empty() || (need == Need::Advisory && !RoomFor(corvane::kHostBacklogLimit))) {
         return false;
     }
-    if (HostBehind()) {
-        mHeld.Hold(replaces, std::move(text));
-        return true;
+    if (!mLoopOpen) {
+        return Queue(text);  // no loop, no connection: dropped
     }
-    return Queue(text);
+    // Held until the loop's turn ends, and for as long as the host has not taken what went
+    // before: a newer command of the same key takes the place of the one held.
+    NoteQueued(text.size());
+    mHeld.Hold(replaces, std::move(text));
+    PostQueueHeld();
+    return true;
 }
 
 bool ESDConnectionManager::Queue(const std::string& text) {
     // Nothing waits for the host: a command on a connection that is not open is dropped.
     websocketpp::lib::error_code error;
     mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, error);
-    if (error) {
-        if (!mOpened && !std::exchange(mToldNotOpen, true)) {
-            Logger::Log("Command before the connection is open: dropped\n");
-        }
-        return false;
+    if (error && !mOpened && !std::exchange(mToldNotOpen, true)) {
+        Logger::Log("Command before the connection is open: dropped\n");
     }
-    NoteQueued(text.size());
-    return true;
+    return !error;
 }
 
 void ESDConnectionManager::QueueHeld() {
+    bool queued = false;
     for (const std::string& text : mHeld.TakeAll()) {
-        Queue(text);
+        queued = Queue(text) || queued;
+    }
+    if (queued) {
+        mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
     }
 }
 
-void ESDConnectionManager::OnMessageEnded(void* manager) {
-    auto& self = *static_cast<ESDConnectionManager*>(manager);
-    if (self.mFeedPosted || self.mHeld.Empty() || !self.mWaitingFrame.expired()) {
+void ESDConnectionManager::PostQueueHeld() {
+    if (std::exchange(mQueuePosted, true)) {
         return;
     }
-    // Not from inside the library's write handler, which is still finishing the write.
-    self.mFeedPosted = true;
-    asio::post(self.mWebsocket.get_io_service(), [&self] {
-        self.mFeedPosted = false;
-        if (self.mWaitingFrame.expired()) {
-            self.QueueHeld();
+    asio::post(mWebsocket.get_io_service(), [this] {
+        mQueuePosted = false;
+        if (mWaitingFrame.expired()) {
+            QueueHeld();
         }
     });
+}
+
+void ESDConnectionManager::OnMessageEnded(void* manager) {
+    // Not queued from here, inside the library's write handler, which is still finishing.
+    auto& self = *static_cast<ESDConnectionManager*>(manager);
+    if (!self.mHeld.Empty() && self.mWaitingFrame.expired()) {
+        self.PostQueueHeld();
+    }
 }
 
 bool ESDConnectionManager::RoomFor(std::size_t limit) {
@@ -319,13 +327,7 @@ void ESDConnectionManager::NoteQueued(std::size_t payload) {
         return;
     }
     // Posted after the library's write of the frame: it runs once the loop could write.
-    asio::post(mWebsocket.get_io_service(), [this] {
-        mBacklog.LoopCouldWrite();
-        mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
-        for (auto alert = mWaitingAlerts.begin(); alert != mWaitingAlerts.end();) {
-            alert = alert->second.expired() ? mWaitingAlerts.erase(alert) : std::next(alert);
-        }
-    });
+    asio::post(mWebsocket.get_io_service(), [this] { mBacklog.LoopCouldWrite(); });
 }
 
 void ESDConnectionManager::ReportDropped(std::size_t dropped) {
@@ -347,21 +349,13 @@ void ESDConnectionManager::SetImage(const std::string& imageData, const std::str
 }
 
 void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
-    // An alert still waiting shows on the key all the same: a key alerted again and again
-    // (a dial's turns) holds one frame, not one per turn.
-    const auto waiting = mWaitingAlerts.find(context);
-    if (waiting != mWaitingAlerts.end() && !waiting->second.expired()) {
-        return;
-    }
-    const bool held = HostBehind();  // a held alert merges by its key
-    if (SendText(ESDMessages::ShowAlert(context), Need::Advisory, Replaces("showAlert", context)) &&
-        !held) {
-        mWaitingAlerts[context] = ClientConfig::con_msg_manager_type::LastOutgoing();
-    }
+    // An alert still held shows on the key all the same: a key alerted again and again (a
+    // dial's turns) holds one, not one per turn.
+    SendText(ESDMessages::ShowAlert(context), Need::Advisory, Replaces("showAlert", context));
 }
 
 void ESDConnectionManager::ShowOKForContext(const std::string& context) {
-    SendText(ESDMessages::ShowOk(context), Need::Advisory);
+    SendText(ESDMessages::ShowOk(context), Need::Advisory, Replaces("showOk", context));
 }
 
 void ESDConnectionManager::SetSettings(const nlohmann::json& settings, const std::string& context) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,28 +119,24 @@ private:
     LoopTimers mTimers{mHandlerFailures};
 
     HostBacklog mBacklog;
-    /// The alert frames still alive (queued or being written), by key.
-    std::map<std::string, std::weak_ptr<ClientConfig::message_type>> mWaitingAlerts;
-
-    /// Commands held while the host has not taken the frame `mWaitingFrame`, the last one
-    /// queued before the loop last could write; the frame's end has them queued.
+    /// The commands not yet queued: until the loop's turn ends, and while the host has not
+    /// taken the frame `mWaitingFrame`, the last one queued, whose end has them queued.
     HeldCommands mHeld;
     std::weak_ptr<ClientConfig::message_type> mWaitingFrame;
-    bool mFeedPosted = false;
+    bool mQueuePosted = false;
 
-    /// Sends `text` as one text frame on the connection and says whether it was queued or
-    /// held; "" sends nothing, send errors are ignored. An advisory command is dropped while
-    /// the host lets more than corvane::kHostBacklogLimit bytes wait. While the host has not
-    /// taken what the loop wrote, the command is held, in the place of the one held of the
-    /// same non-empty `replaces` key.
+    /// Sends `text` as one text frame on the connection and says whether it is on its way;
+    /// "" sends nothing, send errors are ignored. An advisory command is dropped while the
+    /// host lets more than corvane::kHostBacklogLimit bytes wait. A command of a non-empty
+    /// `replaces` key takes the place of the one of that key still held.
     bool SendText(std::string text, Need need = Need::Required, const std::string& replaces = "");
     /// Queues `text` as one text frame; false when the connection is not open.
     bool Queue(const std::string& text);
-    /// Whether the host has yet to take a frame the loop could write: commands wait then.
-    bool HostBehind() const { return !mHeld.Empty() || !mWaitingFrame.expired(); }
     /// Queues every command held, in order.
     void QueueHeld();
-    /// A message has ended: once the frame waited for is written, the held commands go.
+    /// Has QueueHeld run on the loop's next turn, once the host has taken mWaitingFrame.
+    void PostQueueHeld();
+    /// A message has ended: the frame waited for may have been written.
     static void OnMessageEnded(void* manager);
     /// Whether a message may join the frames waiting for the host, `limit` bytes at most of
     /// what it has not taken (HostBacklog); counts it as dropped when not.
