@@ -38,8 +38,8 @@ struct Case {
 // they take is that of one press, however many come.
 TEST(HostNotReading, TheCountersCommandsWaitOncePerKeyNotOncePerPress) {
     const Case cases[] = {
-        {"1 MB of settings, 200 presses", std::size_t{1} << 20, 200, 16 * 1024},
-        {"small settings, 20,000 presses", 16, 20000, 4 * 1024},
+        {"1 MB of settings, 200 presses", std::size_t{1} << 20, 200, 16LL * 1024},
+        {"small settings, 20,000 presses", 16, 20000, 4LL * 1024},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
