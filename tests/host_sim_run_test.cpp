@@ -156,17 +156,17 @@ TEST_F(HostSimRun, CounterExampleKeepsItsCountInItsSettings) {
              // Shown again, the key carries the settings the plugin set last.
              R"("event":"willAppear","payload":{"coordinates":{"column":0,"row":0},)"
              R"("isInMultiAction":false,"settings":{"count":1},"state":0}})",
-             R"(line 15: expect no {"context":"key-1","event":"showAlert"} within 200 ms: ok)",
+             R"(line 18: expect no {"context":"key-1","event":"showAlert"} within 200 ms: ok)",
              // Registered, it tells the host's log; a key held two seconds starts again.
              "Counter ready: a key held for 2 s starts again from 0",
              R"({"context":"key-1","event":"setSettings","payload":{"count":0}})",
          }) {
         EXPECT_NE(output.find(message), std::string::npos) << message << " in\n" << output;
     }
-    EXPECT_EQ(Count(output, ": ok"), 10u) << output;
+    EXPECT_EQ(Count(output, ": ok"), 14u) << output;
     EXPECT_EQ(Count(output, "expect {\"context\":\"key-1\",\"event\":\"getSettings\"}: ok"), 2u)
         << output;
-    EXPECT_NE(output.find("messages from the plugin: 10; all well"), std::string::npos) << output;
+    EXPECT_NE(output.find("messages from the plugin: 15; all well"), std::string::npos) << output;
 }
 
 TEST_F(HostSimRun, AnExpectedCommandMustArriveByteForByte) {
