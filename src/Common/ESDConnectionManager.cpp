@@ -227,6 +227,11 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
     } catch (...) {
         // One bad message must not end the connection; the next one is handled normally.
     }
+    // The handler's commands go at once to a host that has taken what went before; those of
+    // the messages after it, read together, wait and replace each other.
+    if (mWaitingFrame.expired()) {
+        QueueHeld();
+    }
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
         asio::post(mWebsocket.get_io_service(), [] { ProcessPlatform::ReturnFreedMemory(); });
@@ -264,7 +269,7 @@ bool ESDConnectionManager::SendText(std::string text, Need need, const std::stri
     }
     // Held until the loop's turn ends, and for as long as the host has not taken what went
     // before: a newer command of the same key takes the place of the one held.
-    NoteQueued(text.size());
+    mBacklog.Queued(text.size() + corvane::kQueuedFrameCost);
     mHeld.Hold(replaces, std::move(text));
     PostQueueHeld();
     return true;
@@ -288,6 +293,12 @@ void ESDConnectionManager::QueueHeld() {
     if (queued) {
         mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
     }
+    PostLoopCouldWrite();
+}
+
+void ESDConnectionManager::PostLoopCouldWrite() {
+    // Posted after the library's write of what was queued: it runs once the loop could write.
+    asio::post(mWebsocket.get_io_service(), [this] { mBacklog.LoopCouldWrite(); });
 }
 
 void ESDConnectionManager::PostQueueHeld() {
@@ -298,6 +309,8 @@ void ESDConnectionManager::PostQueueHeld() {
         mQueuePosted = false;
         if (mWaitingFrame.expired()) {
             QueueHeld();
+        } else {
+            PostLoopCouldWrite();  // what the turn held waits for the host now
         }
     });
 }
@@ -326,8 +339,7 @@ void ESDConnectionManager::NoteQueued(std::size_t payload) {
     if (!mBacklog.Queued(payload + corvane::kQueuedFrameCost)) {
         return;
     }
-    // Posted after the library's write of the frame: it runs once the loop could write.
-    asio::post(mWebsocket.get_io_service(), [this] { mBacklog.LoopCouldWrite(); });
+    PostLoopCouldWrite();
 }
 
 void ESDConnectionManager::ReportDropped(std::size_t dropped) {

@@ -136,6 +136,9 @@ private:
     void QueueHeld();
     /// Has QueueHeld run on the loop's next turn, once the host has taken mWaitingFrame.
     void PostQueueHeld();
+    /// Has HostBacklog hear, after the library's write of what is queued now, that the loop
+    /// could write.
+    void PostLoopCouldWrite();
     /// A message has ended: the frame waited for may have been written.
     static void OnMessageEnded(void* manager);
     /// Whether a message may join the frames waiting for the host, `limit` bytes at most of
