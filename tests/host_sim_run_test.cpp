@@ -157,10 +157,13 @@ TEST_F(HostSimRun, CounterExampleKeepsItsCountInItsSettings) {
              R"("event":"willAppear","payload":{"coordinates":{"column":0,"row":0},)"
              R"("isInMultiAction":false,"settings":{"count":1},"state":0}})",
              R"(line 18: expect no {"context":"key-1","event":"showAlert"} within 200 ms: ok)",
-             // Registered, it tells the host's log; a key held two seconds starts again.
-             "Counter ready: a key held for 2 s starts again from 0",
-             R"({"context":"key-1","event":"setSettings","payload":{"count":0}})",
          }) {
+        EXPECT_NE(output.find(message), std::string::npos) << message << " in\n" << output;
+    }
+    // Registered, it tells the host's log; a key held two seconds starts again.
+    for (const char* message :
+         {"Counter ready: a key held for 2 s starts again from 0",
+          R"({"context":"key-1","event":"setSettings","payload":{"count":0}})"}) {
         EXPECT_NE(output.find(message), std::string::npos) << message << " in\n" << output;
     }
     EXPECT_EQ(Count(output, ": ok"), 14u) << output;
