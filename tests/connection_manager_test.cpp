@@ -298,6 +298,7 @@ TEST_F(ConnectionManagerTest, MessagesBeyondTheHostsBoundAreSeenNotKept) {
     EXPECT_EQ(bounded.MessagesNotKept(), 7u);
     bounded.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+}
 
 std::string TitleOf(const std::string& context, const std::string& title) {
     return R"({"context":")" + context + R"(","event":"setTitle","payload":{"target":0,"title":")" +

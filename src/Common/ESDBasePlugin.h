@@ -115,8 +115,6 @@ public:
     /// time; commands to the host are dropped by now.
     virtual void ConnectionDidEnd() {}
 
-    // The plugin's own moment.
-
     /// The plugin has registered with the host: commands sent from now on reach it (from
     /// earlier, they are dropped). Called once, on the loop's thread.
     virtual void PluginDidRegister() {}
