@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ struct Held {
     const char* key;
     const char* text;
 };
+
+std::vector<std::string> Texts(const std::list<HeldCommands::Held>& taken) {
+    std::vector<std::string> texts;
+    for (const HeldCommands::Held& held : taken) {
+        texts.push_back(held.text);
+    }
+    return texts;
+}
 
 struct Case {
     const char* name;
@@ -50,12 +59,12 @@ TEST(HeldCommands, ANewerCommandOfAKeyTakesThePlaceOfTheOneHeld) {
         EXPECT_EQ(held.Count(), test.taken.size());
         EXPECT_EQ(held.Bytes(), bytes);
         EXPECT_EQ(held.Empty(), test.taken.empty());
-        EXPECT_EQ(held.TakeAll(), test.taken);
+        EXPECT_EQ(Texts(held.TakeAll()), test.taken);
         EXPECT_TRUE(held.Empty());
         EXPECT_EQ(held.Bytes(), 0U);
         // Taken, a key replaces nothing any more.
         held.Hold("a", "after");
-        EXPECT_EQ(held.TakeAll(), std::vector<std::string>{"after"});
+        EXPECT_EQ(Texts(held.TakeAll()), std::vector<std::string>{"after"});
     }
 }
 

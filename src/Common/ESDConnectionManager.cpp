@@ -222,15 +222,21 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
     }
     const std::string& text = message->get_payload();
     Logger::LogText("OnMessage: ", Logger::Instance().Private(text));
+    mHandling = true;
     try {
         ESDEventDispatcher::Dispatch(text, *mPlugin, mHandlerFailures);
     } catch (...) {
         // One bad message must not end the connection; the next one is handled normally.
     }
+    mHandling = false;
     // The handler's commands go at once to a host that has taken what went before; those of
     // the messages after it, read together, wait and replace each other.
-    if (mWaitingFrame.expired()) {
-        QueueHeld();
+    if (!mHeld.Empty()) {
+        if (mWaitingFrame.expired()) {
+            QueueHeld();
+        } else {
+            PostQueueHeld();
+        }
     }
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
@@ -271,7 +277,9 @@ bool ESDConnectionManager::SendText(std::string text, Need need, const std::stri
     // before: a newer command of the same key takes the place of the one held.
     mBacklog.Queued(text.size() + corvane::kQueuedFrameCost);
     mHeld.Hold(replaces, std::move(text));
-    PostQueueHeld();
+    if (!mHandling) {
+        PostQueueHeld();  // a host message's handler has them queued when it returns
+    }
     return true;
 }
 
@@ -286,9 +294,12 @@ bool ESDConnectionManager::Queue(const std::string& text) {
 }
 
 void ESDConnectionManager::QueueHeld() {
+    if (mHeld.Empty()) {
+        return;  // a key event's usual case: its handler sent nothing
+    }
     bool queued = false;
-    for (const std::string& text : mHeld.TakeAll()) {
-        queued = Queue(text) || queued;
+    for (const HeldCommands::Held& held : mHeld.TakeAll()) {
+        queued = Queue(held.text) || queued;
     }
     if (queued) {
         mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
@@ -307,6 +318,9 @@ void ESDConnectionManager::PostQueueHeld() {
     }
     asio::post(mWebsocket.get_io_service(), [this] {
         mQueuePosted = false;
+        if (mHeld.Empty()) {
+            return;  // queued already, and the loop's write noted with them
+        }
         if (mWaitingFrame.expired()) {
             QueueHeld();
         } else {

@@ -124,6 +124,8 @@ private:
     HeldCommands mHeld;
     std::weak_ptr<ClientConfig::message_type> mWaitingFrame;
     bool mQueuePosted = false;
+    /// Whether a host message's handler is running: its commands are queued when it returns.
+    bool mHandling = false;
 
     /// Sends `text` as one text frame on the connection and says whether it is on its way;
     /// "" sends nothing, send errors are ignored. An advisory command is dropped while the

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-void HeldCommands::Hold(const std::string& key, std::string text) {
+void HeldCommands::Hold(std::string key, std::string text) {
     if (!key.empty()) {
         const auto held = mByKey.find(key);
         if (held != mByKey.end()) {
@@ -14,20 +14,15 @@ void HeldCommands::Hold(const std::string& key, std::string text) {
         }
     }
     mBytes += text.size();
-    mOrder.push_back(Held{key, std::move(text)});
-    if (!key.empty()) {
-        mByKey.emplace(key, std::prev(mOrder.end()));
+    mOrder.push_back(Held{std::move(key), std::move(text)});
+    const auto held = std::prev(mOrder.end());
+    if (!held->key.empty()) {
+        mByKey.emplace(held->key, held);
     }
 }
 
-std::vector<std::string> HeldCommands::TakeAll() {
-    std::vector<std::string> texts;
-    texts.reserve(mOrder.size());
-    for (Held& held : mOrder) {
-        texts.push_back(std::move(held.text));
-    }
-    mOrder.clear();
-    mByKey.clear();
+std::list<HeldCommands::Held> HeldCommands::TakeAll() {
+    mByKey.clear();  // before the keys it views go
     mBytes = 0;
-    return texts;
+    return std::exchange(mOrder, {});
 }

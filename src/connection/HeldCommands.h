@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <vector>
 
 /// The commands held back while the host has not taken what was written to it, in order. A
 /// command with a key (the key's title, its settings, ...) only replaces what an earlier one
@@ -12,9 +12,15 @@
 /// by the keys, not by how often they changed. Has no sockets.
 class HeldCommands {
 public:
+    /// A command held: its key ("" for none) and its text.
+    struct Held {
+        std::string key;
+        std::string text;
+    };
+
     /// Holds `text` behind the others, or in the place of the held one of the same non-empty
     /// `key`.
-    void Hold(const std::string& key, std::string text);
+    void Hold(std::string key, std::string text);
 
     /// Whether nothing is held.
     bool Empty() const { return mOrder.empty(); }
@@ -25,16 +31,12 @@ public:
     /// The bytes of the texts held.
     std::size_t Bytes() const { return mBytes; }
 
-    /// Every text held, in order; nothing is held afterwards.
-    std::vector<std::string> TakeAll();
+    /// Every command held, in order; nothing is held afterwards.
+    std::list<Held> TakeAll();
 
 private:
-    struct Held {
-        std::string key;
-        std::string text;
-    };
-
     std::list<Held> mOrder;
-    std::unordered_map<std::string, std::list<Held>::iterator> mByKey;
+    /// The held commands by key, each viewing the key its command in mOrder holds.
+    std::unordered_map<std::string_view, std::list<Held>::iterator> mByKey;
     std::size_t mBytes = 0;
 };
