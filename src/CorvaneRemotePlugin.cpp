@@ -12,16 +12,9 @@
 #include "platform/SocketPlatform.h"
 #include "remote/DatagramWatch.h"
 #include "remote/DialPresses.h"
+#include "text/JsonPlainText.h"
 
 namespace {
-
-// Text the JSON writer copies as it is: printable ASCII without a quote or a backslash.
-bool NeedsNoEscape(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char character) {
-        const auto byte = static_cast<unsigned char>(character);
-        return byte >= 0x20 && byte <= 0x7e && byte != '"' && byte != '\\';
-    });
-}
 
 // The writer's text of a datagram whose texts need no escapes, its size taken at once and its
 // pieces copied in: five appends were a check of the room each.
@@ -55,7 +48,7 @@ CorvaneRemotePlugin::~CorvaneRemotePlugin() = default;
 std::string CorvaneRemotePlugin::DatagramText(const std::string& action, const char* actionType) {
     // The usual identifier needs no escaping: write the writer's text directly, without building
     // and walking a JSON value for every key event.
-    if (NeedsNoEscape(action) && NeedsNoEscape(actionType)) {
+    if (JsonPlainText::Holds(action) && JsonPlainText::Holds(actionType)) {
         std::string text;
         text.reserve(64 + action.size());
         AppendPlainDatagram(text, action, actionType);
@@ -112,7 +105,7 @@ const std::string& CorvaneRemotePlugin::KeyDatagram(const std::string& action, b
     const char* type = keyDown ? "keyDown" : "keyUp";
     // A key goes down, then up: its action, found plain once, is not walked again.
     if (action != mPlainAction) {
-        if (!NeedsNoEscape(action)) {
+        if (!JsonPlainText::Holds(action)) {
             mDatagram = DatagramText(action, type);
             return mDatagram;
         }

@@ -40,6 +40,13 @@ const CommandCase kCommands[] = {
      R"({"context":"ctx","event":"showAlert"})"},
     {"ShowAlert with empty context", [] { return ESDMessages::ShowAlert(""); },
      R"({"context":"","event":"showAlert"})"},
+    {"ShowAlert with a context to escape", [] { return ESDMessages::ShowAlert("a\"b\\c\n"); },
+     R"({"context":"a\"b\\c\n","event":"showAlert"})"},
+    {"ShowAlert with DEL and UTF-8 in its context",
+     [] { return ESDMessages::ShowAlert("\x7f\xc3\xa9"); },
+     "{\"context\":\"\x7f\xc3\xa9\",\"event\":\"showAlert\"}"},
+    {"ShowAlert with the printable edges", [] { return ESDMessages::ShowAlert(" ~"); },
+     R"({"context":" ~","event":"showAlert"})"},
     {"ShowOk", [] { return ESDMessages::ShowOk("ctx"); }, R"({"context":"ctx","event":"showOk"})"},
     {"SetSettings",
      [] {

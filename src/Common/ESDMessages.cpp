@@ -1,11 +1,22 @@
 #include "Common/ESDMessages.h"
 
+#include "text/JsonPlainText.h"
+
 namespace {
 
 constexpr const char* kImagePrefix = "data:image/png;base64,";
 
+// A key's command without a payload. The usual context needs no escapes: its text is written
+// directly, as the JSON library writes it (members in name order), without building a value.
 std::string KeyCommand(const char* event, const std::string& context) {
-    return json{{"event", event}, {"context", context}}.dump();
+    if (!JsonPlainText::Holds(context)) {
+        return json{{"event", event}, {"context", context}}.dump();
+    }
+    return std::string(R"({"context":")")
+        .append(context)
+        .append(R"(","event":")")
+        .append(event)
+        .append(R"("})");
 }
 
 std::string KeyCommand(const char* event, const std::string& context, const json& payload) {
