@@ -277,11 +277,7 @@ void CorvaneRemotePlugin::LogBoth(const std::string& line) {
 void CorvaneRemotePlugin::WillAppearForAction(const std::string&, const std::string& context,
                                               const json&, const std::string&) {
     std::lock_guard<std::mutex> lock(mVisibleContextsMutex);
-    if (mVisibleContexts.Show(context)) {
-        Logger::Log("Keys shown beyond %s or %s KiB of contexts: not remembered\n",
-                    std::to_string(ShownKeys::kKept).c_str(),
-                    std::to_string(ShownKeys::kContextBytes / 1024).c_str());
-    }
+    mVisibleContexts.Admit(context);
 }
 
 void CorvaneRemotePlugin::WillDisappearForAction(const std::string&, const std::string& context,

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "Common/ESDBasePlugin.h"
+#include "Common/ShownKeys.h"
 #include "remote/CompanionOutage.h"
 #include "remote/DialRate.h"
 #include "remote/RemoteConfig.h"
 #include "remote/SendQueue.h"
-#include "remote/ShownKeys.h"
 #include "remote/WakeTimer.h"
 
 class DatagramWatch;

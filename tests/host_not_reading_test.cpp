@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -84,6 +85,51 @@ TEST(HostNotReading, TheCountersCommandsWaitOncePerKeyNotOncePerPress) {
         host.Close(websocketpp::close::status::normal, "");
         EXPECT_EQ(counter->WaitForExit(kWait), 0) << counter->Stderr().substr(0, 2000);
     }
+}
+
+// The example keeps the plumbing's bound on the keys shown, as the remote does: a host that shows
+// ever new keys and hides none makes it grow no further once the bound is reached, and the
+// log says so once.
+TEST(CounterExample, KeysShownBeyondTheBoundLeaveMemoryFlat) {
+    constexpr int kRound = 10000;
+    HostServer host;
+    ChildProcess::Options options;
+    options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};  // the markers show in the log
+    auto counter =
+        LaunchProgram("CORVANE_TEST_COUNTER", CORVANE_COUNTER_EXECUTABLE,
+                      PluginLaunch::Arguments(std::to_string(host.Port()), "U"), options);
+    ASSERT_TRUE(host.NextMessage(kWait)) << "no registration: " << counter->Stderr();
+    int shown = 0;
+    const auto round = [&host, &shown](const char* marker) {
+        std::vector<std::string> frames;
+        for (const int end = shown + kRound; shown < end; ++shown) {
+            std::string context = "key-" + std::to_string(shown);
+            context.resize(1000, 'c');
+            frames.push_back(R"({"action":"com.corvane.counter.count","context":")" + context +
+                             R"(","event":"willAppear"})");
+        }
+        frames.push_back(std::string(R"({"event":")") + marker + R"("})");
+        host.SendTogether(frames);
+    };
+    round("first-round");
+    ASSERT_TRUE(counter->WaitForStderr("first-round", kWait));
+    const long long before = ResidentKilobytes(counter->Pid());
+    round("second-round");
+    ASSERT_TRUE(counter->WaitForStderr("second-round", kWait));
+    const long long after = ResidentKilobytes(counter->Pid());
+    ASSERT_GT(before, 0);
+    RecordProperty("ResidentKilobytes", std::to_string(before) + " " + std::to_string(after));
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LE(after - before, 2048)
+        << before << " KiB after the first round, " << after << " KiB after the second";
+#endif
+    host.Close(websocketpp::close::status::normal, "");
+    EXPECT_EQ(counter->WaitForExit(kWait), 0);
+    const std::string log = counter->Stderr();
+    const std::string line = "Keys shown beyond 1024 or 64 KiB of contexts: not remembered";
+    const std::size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "more than one line";
 }
 
 }  // namespace

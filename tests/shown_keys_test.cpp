@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "remote/ShownKeys.h"
+#include "Common/ShownKeys.h"
 
 namespace {
 

@@ -8,6 +8,9 @@ void CounterPlugin::PluginDidRegister() {
 
 void CounterPlugin::WillAppearForAction(const std::string&, const std::string& context, const json&,
                                         const std::string&) {
+    if (!mShown.Admit(context)) {
+        return;  // a host that shows ever new keys and hides none must not make us grow
+    }
     mSettings.emplace(context, json::object());
     Connection().GetSettings(context);
 }
@@ -15,6 +18,7 @@ void CounterPlugin::WillAppearForAction(const std::string&, const std::string& c
 void CounterPlugin::WillDisappearForAction(const std::string&, const std::string& context,
                                            const json&, const std::string&) {
     Connection().CancelTimers(context);
+    mShown.Hide(context);
     mSettings.erase(context);
 }
 

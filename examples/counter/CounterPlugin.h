@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Common/ESDPlugin.h"
+#include "Common/ShownKeys.h"
 
 /// A key that counts its presses and shows the count as its title; held for two seconds, it
 /// starts again from 0. The count lives in the key's settings, which the host keeps: it
@@ -39,8 +40,10 @@ public:
     static std::int64_t CountOf(const json& settings);
 
 private:
-    /// The settings of each key shown, by context: the count, and whatever else the property
-    /// inspector keeps there, which a new count must not lose.
+    /// The keys shown, within the plumbing's bound: a key beyond it is not counted.
+    ShownKeys mShown;
+    /// The settings of each key of mShown, by context: the count, and whatever else the
+    /// property inspector keeps there, which a new count must not lose.
     std::map<std::string, json> mSettings;
 
     /// Stores `count` in the settings of the key `context` and shows it.

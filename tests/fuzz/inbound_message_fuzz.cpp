@@ -15,7 +15,7 @@
 #include "FuzzCheck.h"
 #include "KeyDatagram.h"
 #include "reading/ESDEventScanner.h"
-#include "remote/ShownKeys.h"
+#include "Common/ShownKeys.h"
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose
 // datagrams go to a receiver of our own. Besides what the sanitizers catch: only the JSON

@@ -1,4 +1,6 @@
-#include "remote/ShownKeys.h"
+#include "Common/ShownKeys.h"
+
+#include "logging/Logger.h"
 
 bool ShownKeys::Show(const std::string& context) {
     if (mContexts.count(context) != 0) {
@@ -12,6 +14,15 @@ bool ShownKeys::Show(const std::string& context) {
     mContexts.insert(context);
     mBytes += context.size();
     return false;
+}
+
+bool ShownKeys::Admit(const std::string& context) {
+    if (Show(context)) {
+        Logger::Log("Keys shown beyond %llu or %llu KiB of contexts: not remembered\n",
+                    static_cast<unsigned long long>(kKept),
+                    static_cast<unsigned long long>(kContextBytes / 1024));
+    }
+    return mContexts.count(context) != 0;
 }
 
 void ShownKeys::Hide(const std::string& context) {

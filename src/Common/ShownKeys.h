@@ -19,6 +19,10 @@ public:
     /// remembered (the caller says so once).
     bool Show(const std::string& context);
 
+    /// Remembers `context` as shown as Show does, and says so in the log once an episode
+    /// begins; whether the key is remembered.
+    bool Admit(const std::string& context);
+
     /// Forgets `context` (nothing when it is not remembered).
     void Hide(const std::string& context);
 
