@@ -291,6 +291,10 @@ TEST_F(ConnectionManagerTest, MessagesBeyondTheHostsBoundAreSeenNotKept) {
     ASSERT_EQ(bounded.NextMessage(kWait), registration);
     bounded.Send(R"({"context":"k","event":"keyDown"})");
     ASSERT_EQ(allSeen.get_future().wait_for(kWait), std::future_status::ready);
+    // The observer sees the last line before it is queued or counted; the pong to a ping sent
+    // now is handled on the server's thread after that line.
+    bounded.SendPings(1, "after the lines");
+    ASSERT_TRUE(bounded.WaitForPong("after the lines", kWait));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(bounded.NextMessage(kWait), line) << i;
     }
