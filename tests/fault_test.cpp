@@ -87,11 +87,11 @@ long ResidentKilobytes(pid_t pid) {
     return -1;
 }
 
-/// Receives the datagrams of keys first .. first + count - 1 in order; returns how many arrived
-/// as they should before the first one that did not.
-int ReceiveKeys(DatagramReceiver& companion, int first, int count) {
+/// Receives the datagrams of keys first .. first + count - 1 in order, each within `wait`;
+/// returns how many arrived as they should before the first one that did not.
+int ReceiveKeys(DatagramReceiver& companion, int first, int count, milliseconds wait = kWait) {
     for (int index = first; index < first + count; ++index) {
-        const auto datagram = companion.Receive(kWait);
+        const auto datagram = companion.Receive(wait);
         if (datagram != DatagramOf(index)) {
             ADD_FAILURE() << "datagram of " << Key(index) << ": " << datagram.value_or("(none)");
             return index - first;
@@ -120,8 +120,8 @@ public:
         }
     }
 
-    void ExpectKeys(int first, int count) {
-        EXPECT_EQ(ReceiveKeys(*companion, first, count), count) << plugin->Stderr();
+    void ExpectKeys(int first, int count, milliseconds wait = kWait) {
+        EXPECT_EQ(ReceiveKeys(*companion, first, count, wait), count) << plugin->Stderr();
     }
 
     /// The plugin must have ended with status 0 and sent nothing more to the companion.
@@ -852,7 +852,9 @@ TEST(FaultTest, HugeMessageOfAnyShapeStaysSmallAndTheNextKeyFollows) {
         for (const std::string& datagram : huge.datagrams) {
             EXPECT_EQ(rig.companion->Receive(kBacklogWait), datagram);
         }
-        rig.ExpectKeys(1, 1);
+        // Where the message sends nothing, the key waits behind the whole of it: under the
+        // sanitizers, its reading alone takes over a second of CPU, many more on a loaded machine.
+        rig.ExpectKeys(1, 1, kBacklogWait);
         const auto after = ProcessStats::Read(rig.plugin->Pid());
         ASSERT_TRUE(after.has_value());
         const double cpuSeconds = after->cpuSeconds - before->cpuSeconds;
