@@ -150,7 +150,12 @@ class Browser {
       actions: [{type: 'keyDown', value: key}, {type: 'keyUp', value: key}]}]});
   }
 
-  screenshot() { return this.call('GET', this.session + '/screenshot'); }
+  // A screenshot once the keys' images are loaded and decoded: a key drawn again brings a new
+  // image, which a loaded machine may not have decoded yet when its title is already shown.
+  async screenshot() {
+    await this.run(`return Promise.all([...document.querySelectorAll('#keys img')].map((image) => image.decode())).then(() => true);`);
+    return this.call('GET', this.session + '/screenshot');
+  }
 
   async stop() {
     if (this.session) await this.call('DELETE', this.session).catch(() => {});
