@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -10,10 +9,6 @@
 
 #include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventDispatcher.h"
-#include "connection/HandlerFailures.h"
-#include "logging/Logger.h"
-#include "platform/SystemLog.h"
-#include "support/LogPipe.h"
 #include "support/RecordingPlugin.h"
 
 namespace {
@@ -338,24 +333,6 @@ TEST(ESDEventDispatcher, HandlerErrorsReachTheCaller) {
     RecordingPlugin plugin;
     EXPECT_THROW(ESDEventDispatcher::Dispatch(R"({"action":"throw","event":"keyDown"})", plugin),
                  std::runtime_error);
-}
-
-// Given the connection's failures, a handler's error ends there, named by its event; what is
-// no message at all still reaches the caller, which logged it already.
-TEST(ESDEventDispatcher, HandlerErrorsEndInTheFailuresAndAreLogged) {
-    LogPipe pipe;
-    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
-    HandlerFailures failures(logger);
-    RecordingPlugin plugin;
-    for (const char* event : {"keyDown", "keyDown", "sendToPlugin"}) {
-        const std::string message = std::string(R"({"action":"throw","event":")") + event + R"("})";
-        EXPECT_NO_THROW(ESDEventDispatcher::Dispatch(message, plugin, failures));
-    }
-    EXPECT_THROW(ESDEventDispatcher::Dispatch("not json", plugin, failures), json::parse_error);
-    ASSERT_TRUE(logger.Flush(std::chrono::milliseconds(5000)));
-    EXPECT_EQ(pipe.ReadAll(),
-              "Handler of keyDown failed: handler failed\n"
-              "Handler of sendToPlugin failed: handler failed\n");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Common/ESDEventDispatcher.h"
 #include "connection/HandlerFailures.h"
 #include "logging/Logger.h"
 #include "platform/SystemLog.h"
 #include "support/LogPipe.h"
+#include "support/RecordingPlugin.h"
 
 namespace {
 
@@ -98,6 +100,25 @@ TEST(HandlerFailures, OneLinePerKindOfFailurePerEpisode) {
         ASSERT_TRUE(logger.Flush(milliseconds(5000)));
         EXPECT_EQ(pipe.ReadAll(), test.log);
     }
+}
+
+// Given the connection's failures, a handler's error ends there, named by its event; what is
+// no message at all still reaches the caller, which logged it already.
+TEST(ESDEventDispatcher, HandlerErrorsEndInTheFailuresAndAreLogged) {
+    LogPipe pipe;
+    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+    HandlerFailures failures(logger);
+    RecordingPlugin plugin;
+    for (const char* event : {"keyDown", "keyDown", "sendToPlugin"}) {
+        const std::string message = std::string(R"({"action":"throw","event":")") + event + R"("})";
+        EXPECT_NO_THROW(ESDEventDispatcher::Dispatch(message, plugin, failures));
+    }
+    EXPECT_THROW(ESDEventDispatcher::Dispatch("not json", plugin, failures),
+                 nlohmann::json::parse_error);
+    ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+    EXPECT_EQ(pipe.ReadAll(),
+              "Handler of keyDown failed: handler failed\n"
+              "Handler of sendToPlugin failed: handler failed\n");
 }
 
 }  // namespace
