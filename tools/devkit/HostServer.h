@@ -81,7 +81,9 @@ public:
     void SendPings(std::size_t count, const std::string& payload);
 
     /// Stops or starts again taking data from the plugin, as a host that hangs would: what the
-    /// plugin sends then piles up in the socket buffers and behind them.
+    /// plugin sends then piles up in the socket buffers and behind them. The read pending at
+    /// the pause still takes the plugin's next data: resume only once it has (a message taken
+    /// after the pause shows it), or the library starts a second read beside that one.
     void PauseReading();
     void ResumeReading();
 
