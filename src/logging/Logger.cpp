@@ -233,7 +233,10 @@ void Logger::Enqueue(Piece* pieces, std::size_t count) {
                 queue.push_back(LogPrivacy::kClose);
             }
         }
-        queue.append(mark);
+        // Most lines are whole: an empty append still costs a call per channel.
+        if (!mark.empty()) {
+            queue.append(mark);
+        }
         queue.push_back('\n');
     };
     bool wake = false;
