@@ -102,23 +102,23 @@ void CorvaneRemotePlugin::SendKeyEvent(const std::string& action, const std::str
 }
 
 const std::string& CorvaneRemotePlugin::KeyDatagram(const std::string& action, bool keyDown) {
-    const char* type = keyDown ? "keyDown" : "keyUp";
-    // A key goes down, then up: its action, found plain once, is not walked again.
+    // A key goes down, then up, and most keys share an action: the two datagrams of the last
+    // plain action are written once and sent as they are.
     if (action != mPlainAction) {
-        if (!JsonPlainText::Holds(action)) {
-            mDatagram = DatagramText(action, type);
+        if (!JsonPlainText::Holds(action) || action.size() > corvane::kKeptDatagramBytes) {
+            mDatagram = DatagramText(action, keyDown ? "keyDown" : "keyUp");
             return mDatagram;
         }
-        if (action.size() <= corvane::kKeptDatagramBytes) {
-            mPlainAction = action;
-        }
+        mPlainAction = action;
+        mPlainDown.clear();
+        AppendPlainDatagram(mPlainDown, action, "keyDown");
+        mPlainUp.clear();
+        AppendPlainDatagram(mPlainUp, action, "keyUp");
     }
     if (mDatagram.capacity() > corvane::kKeptDatagramBytes) {
         std::string().swap(mDatagram);  // what a long action left
     }
-    mDatagram.clear();
-    AppendPlainDatagram(mDatagram, action, type);
-    return mDatagram;
+    return keyDown ? mPlainDown : mPlainUp;
 }
 
 bool CorvaneRemotePlugin::TrySend(const std::string& text, const std::string& context,

@@ -97,14 +97,17 @@ private:
     /// The presses all volume dials may send: one budget, so that no context a host makes up
     /// takes memory.
     DialRate mDialRate;
-    /// The last action found to need no escapes, and the datagram's text.
+    /// The last action found to need no escapes, and its key-down and key-up datagrams.
     std::string mPlainAction;
+    std::string mPlainDown;
+    std::string mPlainUp;
+    /// The datagram of an action that needs escapes or is longer than those kept.
     std::string mDatagram;
 
     /// A new host event: it may have an alert of its own.
     void BeginEvent() { mEventAlerted.reset(); }
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
-    /// DatagramText of a key event, written into the memory of the one before.
+    /// DatagramText of a key event; the last plain action's two are kept.
     const std::string& KeyDatagram(const std::string& action, bool keyDown);
     /// Sends `text`, the datagram of `context` going down or up, once and decides what its
     /// outcome means; false when the socket cannot take it yet and the loop can wait for it.
