@@ -1,11 +1,35 @@
 #include "connection/CountingMessageManager.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <websocketpp/message_buffer/message.hpp>
+
+namespace {
+
+std::atomic<std::size_t> gHeapTakes{0};
+
+}  // namespace
+
+// This test's own heap, counting what it hands out: whether a message took the heap's memory.
+void* operator new(std::size_t size) {
+    gHeapTakes.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -40,6 +64,29 @@ TEST(CountingMessageManager, AMessageThatOutlivesItsManagerIsCountedUntilRelease
     EXPECT_EQ(kept->get_payload().size(), 1000U);
     kept.reset();
     EXPECT_EQ(Manager::Alive(), before);
+}
+
+// Frames come one after another: a message takes the memory of the one that ended before it,
+// and is counted as any other.
+TEST(CountingMessageManager, AMessageTakesTheMemoryOfTheOneThatEnded) {
+    const auto manager = std::make_shared<Manager>();
+    const std::size_t before = Manager::Alive();
+    Manager::message_ptr first = manager->get_message(websocketpp::frame::opcode::text, 64);
+    const Message* memory = first.get();
+    first.reset();
+    EXPECT_EQ(Manager::Alive(), before);
+    std::size_t heap = gHeapTakes.load();
+    // Its payload of eight bytes fits in the string itself: the heap is not asked at all.
+    const Manager::message_ptr next = manager->get_message(websocketpp::frame::opcode::text, 8);
+    EXPECT_EQ(gHeapTakes.load() - heap, 0U);
+    EXPECT_EQ(next.get(), memory);
+    EXPECT_EQ(next->get_opcode(), websocketpp::frame::opcode::text);
+    EXPECT_TRUE(next->get_payload().empty());
+    // Only one is kept: a message beside it takes the heap's.
+    heap = gHeapTakes.load();
+    const Manager::message_ptr other = manager->get_message();
+    EXPECT_EQ(gHeapTakes.load() - heap, 1U);
+    EXPECT_EQ(Manager::Alive(), before + 2);
 }
 
 // The library takes a frame for the peer with get_message() and the text of a message with the

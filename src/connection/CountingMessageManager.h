@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include <websocketpp/frame.hpp>
 
@@ -57,7 +58,10 @@ private:
         template <typename U>
         explicit Counting(const Counting<U>& /*other*/) {}
         T* allocate(std::size_t count) {
-            T* memory = std::allocator<T>::allocate(count);
+            T* memory = count == 1 ? SpareSlot<T>().Take() : nullptr;
+            if (memory == nullptr) {
+                memory = std::allocator<T>::allocate(count);
+            }
             sAlive.fetch_add(1, std::memory_order_relaxed);
             return memory;
         }
@@ -71,9 +75,40 @@ private:
         }
         void deallocate(T* memory, std::size_t count) {
             sAlive.fetch_sub(1, std::memory_order_relaxed);
-            std::allocator<T>::deallocate(memory, count);
+            if (count != 1 || !SpareSlot<T>().Keep(memory)) {
+                std::allocator<T>::deallocate(memory, count);
+            }
         }
     };
+
+    /// The memory of one message that ended, for the next: frames come one after another, so
+    /// most messages take the memory of the one before instead of the heap's.
+    template <typename T>
+    struct Spare {
+        T* memory = nullptr;
+        T* Take() { return std::exchange(memory, nullptr); }
+        bool Keep(T* freed) {
+            if (memory != nullptr) {
+                return false;
+            }
+            memory = freed;
+            return true;
+        }
+        Spare() = default;
+        Spare(const Spare&) = delete;
+        Spare& operator=(const Spare&) = delete;
+        ~Spare() {
+            if (memory != nullptr) {
+                std::allocator<T>().deallocate(memory, 1);
+            }
+        }
+    };
+    /// A thread's spare: each thread's messages take and leave only its own.
+    template <typename T>
+    static Spare<T>& SpareSlot() {
+        thread_local Spare<T> spare;
+        return spare;
+    }
 
     inline static std::atomic<std::size_t> sAlive{0};
 
