@@ -84,7 +84,7 @@ TEST(CountingMessageManager, AMessageTakesTheMemoryOfTheOneThatEnded) {
     EXPECT_TRUE(next->get_payload().empty());
     // Only one is kept: a message beside it takes the heap's.
     heap = gHeapTakes.load();
-    const Manager::message_ptr other = manager->get_message();
+    const Manager::message_ptr other = manager->get_message(websocketpp::frame::opcode::text, 8);
     EXPECT_EQ(gHeapTakes.load() - heap, 1U);
     EXPECT_EQ(Manager::Alive(), before + 2);
 }
