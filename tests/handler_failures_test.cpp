@@ -11,7 +11,7 @@
 #include "connection/HandlerFailures.h"
 #include "logging/Logger.h"
 #include "platform/SystemLog.h"
-#include "support/LogPipe.h"
+#include "support/LogFile.h"
 #include "support/RecordingPlugin.h"
 
 namespace {
@@ -91,22 +91,22 @@ TEST(HandlerFailures, OneLinePerKindOfFailurePerEpisode) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        LogPipe pipe;
-        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+        LogFile logFile;
+        Logger logger(logFile.WriteEnd(), nullptr, false, 1 << 16);
         HandlerFailures failures(logger);
         for (const Call& call : test.calls) {
             failures.Run(call.event, [&call] { Perform(call); });
         }
         ASSERT_TRUE(logger.Flush(milliseconds(5000)));
-        EXPECT_EQ(pipe.ReadAll(), test.log);
+        EXPECT_EQ(logFile.ReadAll(), test.log);
     }
 }
 
 // Given the connection's failures, a handler's error ends there, named by its event; what is
 // no message at all still reaches the caller, which logged it already.
 TEST(ESDEventDispatcher, HandlerErrorsEndInTheFailuresAndAreLogged) {
-    LogPipe pipe;
-    Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+    LogFile logFile;
+    Logger logger(logFile.WriteEnd(), nullptr, false, 1 << 16);
     HandlerFailures failures(logger);
     RecordingPlugin plugin;
     for (const char* event : {"keyDown", "keyDown", "sendToPlugin"}) {
@@ -116,7 +116,7 @@ TEST(ESDEventDispatcher, HandlerErrorsEndInTheFailuresAndAreLogged) {
     EXPECT_THROW(ESDEventDispatcher::Dispatch("not json", plugin, failures),
                  nlohmann::json::parse_error);
     ASSERT_TRUE(logger.Flush(milliseconds(5000)));
-    EXPECT_EQ(pipe.ReadAll(),
+    EXPECT_EQ(logFile.ReadAll(),
               "Handler of keyDown failed: handler failed\n"
               "Handler of sendToPlugin failed: handler failed\n");
 }

@@ -48,7 +48,8 @@ TEST(ESDJSONEscapes, RefusesLoneSurrogatesAsTheLibraryDoes) {
         SCOPED_TRACE(escaped);
         std::string decoded;
         EXPECT_FALSE(ESDJSONEscapes::Decode(escaped, decoded));
-        EXPECT_THROW((void)json::parse("\"" + std::string(escaped) + "\""), json::parse_error);
+        json parsed;
+        EXPECT_THROW(parsed = json::parse("\"" + std::string(escaped) + "\""), json::parse_error);
     }
 }
 
@@ -75,7 +76,8 @@ TEST(ESDJSONEscapes, WritesLoneSurrogatesAsTheReplacementCharacter) {
             EXPECT_EQ(mended.size(), std::string_view(text.text).size());
         } else {
             EXPECT_EQ(mended, text.mended);
-            EXPECT_NO_THROW((void)json::parse(mended));
+            json parsed;
+            EXPECT_NO_THROW(parsed = json::parse(mended));
         }
     }
 }

@@ -13,7 +13,7 @@
 #include "connection/LoopTimers.h"
 #include "logging/Logger.h"
 #include "platform/SystemLog.h"
-#include "support/LogPipe.h"
+#include "support/LogFile.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ using std::chrono::milliseconds;
 /// when its timers do.
 class LoopTimersTest : public ::testing::Test {
 protected:
-    LogPipe pipe;
-    Logger logger{pipe.WriteEnd(), nullptr, false, 1 << 16};
+    LogFile logFile;
+    Logger logger{logFile.WriteEnd(), nullptr, false, 1 << 16};
     HandlerFailures failures{logger};
     asio::io_context loop;
     LoopTimers timers{failures};
@@ -53,7 +53,7 @@ protected:
 
     std::string Log() {
         EXPECT_TRUE(logger.Flush(milliseconds(5000)));
-        return pipe.ReadAll();
+        return logFile.ReadAll();
     }
 };
 
