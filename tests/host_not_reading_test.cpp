@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -67,12 +68,19 @@ TEST(HostNotReading, TheCountersCommandsWaitOncePerKeyNotOncePerPress) {
         // The read the host still had pending takes this answer; then it reads nothing more.
         host.Send(R"({"action":"com.corvane.counter.count","context":"k0","event":"willAppear"})");
         EXPECT_EQ(host.NextMessage(kWait), R"({"context":"k0","event":"getSettings"})");
-        for (int press = 0; press < test.presses; ++press) {
-            host.Send("{" + key + R"(,"event":"keyDown"})");
-            host.Send("{" + key + R"(,"event":"keyUp"})");
+        // The log drops lines beyond its queue when its writer falls behind (a loaded machine):
+        // the presses go in rounds whose lines fit in the queue, each awaited by its marker.
+        constexpr int kRound = 500;
+        for (int press = 0; press < test.presses;) {
+            for (const int end = std::min(test.presses, press + kRound); press < end; ++press) {
+                host.Send("{" + key + R"(,"event":"keyDown"})");
+                host.Send("{" + key + R"(,"event":"keyUp"})");
+            }
+            const std::string marker = "handled-" + std::to_string(press);
+            host.Send(R"({"event":")" + marker + R"("})");
+            ASSERT_TRUE(counter->WaitForStderr(marker, kWait))
+                << counter->Stderr().substr(counter->Stderr().size() - 2000);
         }
-        host.Send(R"({"event":"every-press-handled"})");
-        ASSERT_TRUE(counter->WaitForStderr("every-press-handled", kWait));
         const long long after = ResidentKilobytes(counter->Pid());
         ASSERT_GT(before, 0);
         RecordProperty(std::string("GrowthKilobytes ") + test.name, std::to_string(after - before));
@@ -93,29 +101,40 @@ TEST(HostNotReading, TheCountersCommandsWaitOncePerKeyNotOncePerPress) {
 TEST(CounterExample, KeysShownBeyondTheBoundLeaveMemoryFlat) {
     constexpr int kRound = 10000;
     HostServer host;
-    ChildProcess::Options options;
-    options.environment = {{"CORVANE_LOG_PRIVATE", "1"}};  // the markers show in the log
-    auto counter =
-        LaunchProgram("CORVANE_TEST_COUNTER", CORVANE_COUNTER_EXECUTABLE,
-                      PluginLaunch::Arguments(std::to_string(host.Port()), "U"), options);
+    auto counter = LaunchProgram("CORVANE_TEST_COUNTER", CORVANE_COUNTER_EXECUTABLE,
+                                 PluginLaunch::Arguments(std::to_string(host.Port()), "U"));
     ASSERT_TRUE(host.NextMessage(kWait)) << "no registration: " << counter->Stderr();
-    int shown = 0;
-    const auto round = [&host, &shown](const char* marker) {
-        std::vector<std::string> frames;
-        for (const int end = shown + kRound; shown < end; ++shown) {
-            std::string context = "key-" + std::to_string(shown);
-            context.resize(1000, 'c');
-            frames.push_back(R"({"action":"com.corvane.counter.count","context":")" + context +
-                             R"(","event":"willAppear"})");
-        }
-        frames.push_back(std::string(R"({"event":")") + marker + R"("})");
-        host.SendTogether(frames);
+    const auto shownEvent = [](const char* event, const std::string& context) {
+        return R"({"action":"com.corvane.counter.count","context":")" + context + R"(","event":")" +
+               event + R"("})";
     };
-    round("first-round");
-    ASSERT_TRUE(counter->WaitForStderr("first-round", kWait));
+    const auto contextOf = [](int key) {
+        std::string context = "key-" + std::to_string(key);
+        context.resize(1000, 'c');
+        return context;
+    };
+    int shown = 0;
+    // A round ends with a remembered key hidden and a new one shown: the counter asks for the
+    // new one's settings once it has taken every frame before.
+    const auto round = [&](int end) {
+        std::vector<std::string> frames;
+        for (; shown < end; ++shown) {
+            frames.push_back(shownEvent("willAppear", contextOf(shown)));
+        }
+        const std::string probe = "probe-" + std::to_string(shown);
+        frames.push_back(shownEvent("willDisappear", contextOf(shown / kRound - 1)));
+        frames.push_back(shownEvent("willAppear", probe));
+        host.SendTogether(frames);
+        const std::string asked = R"({"context":")" + probe + R"(","event":"getSettings"})";
+        std::optional<std::string> message;
+        do {
+            message = host.NextMessage(kWait);
+        } while (message && *message != asked);
+        return message.has_value();
+    };
+    ASSERT_TRUE(round(kRound));
     const long long before = ResidentKilobytes(counter->Pid());
-    round("second-round");
-    ASSERT_TRUE(counter->WaitForStderr("second-round", kWait));
+    ASSERT_TRUE(round(2 * kRound));
     const long long after = ResidentKilobytes(counter->Pid());
     ASSERT_GT(before, 0);
     RecordProperty("ResidentKilobytes", std::to_string(before) + " " + std::to_string(after));
