@@ -28,5 +28,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Debian installs wine64 outside the search path.
 find_program(CORVANE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(CORVANE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVANE_WINE}")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-start.sh;${CORVANE_WINE}")
 endif()

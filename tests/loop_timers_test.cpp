@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -107,7 +108,11 @@ TEST_F(LoopTimersTest, StopEndsEveryTimerForGood) {
     timers.Start(loop);
     loop.restart();
     loop.run();
-    EXPECT_EQ(runs, std::vector<std::string>{"stop"});
+    // The repeating timer may run before the stop when adding the two took over a millisecond
+    // (Wine): what matters is that nothing runs after it.
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back(), "stop");
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "stop"), 1);
 }
 
 // A callback that throws is logged once and its timer goes on.
