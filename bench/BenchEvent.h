@@ -46,6 +46,10 @@ inline const std::vector<std::string>& FourKeysFrames() {
     return frames;
 }
 
+/// The floor forwarder's first argument that makes it send a key's alert on every key-down frame,
+/// as corvane-remote does on a press whose datagram was refused.
+inline constexpr const char* kFloorAlertOption = "--alert-on-key-down";
+
 /// The volume dial every dial benchmark turns, and its one-tick turn as the host sends it.
 inline constexpr const char* kDialAction = "com.corvane.remote.volume";
 inline const std::string& DialRotateFrame() {

@@ -1,8 +1,11 @@
 // The floor: what forwarding a key costs with WebSocket++ and one datagram send and nothing else.
 // It registers, then answers every text frame with the same fixed datagram: no JSON, no log.
+// Given bench::kFloorAlertOption first, it also sends a fixed alert frame for every key-down frame:
+// the least the alert path of a plugin can cost when nobody listens.
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include <cstring>
 #include <string>
 
 #include "BenchEvent.h"
@@ -18,6 +21,11 @@ using Client = websocketpp::client<websocketpp::config::asio_client>;
 }  // namespace
 
 int main(int argc, const char* argv[]) {
+    const bool alerts = argc > 1 && std::strcmp(argv[1], bench::kFloorAlertOption) == 0;
+    if (alerts) {
+        --argc;
+        ++argv;
+    }
     LaunchArguments arguments;
     if (!LaunchArguments::Parse(argc, argv, arguments).empty()) {
         return 1;
@@ -26,6 +34,8 @@ int main(int argc, const char* argv[]) {
     const std::string registration = R"({"event":")" + arguments.registerEvent + R"(","uuid":")" +
                                      arguments.pluginUUID + R"("})";
     const std::string datagram = bench::kKeyDownDatagram;
+    const std::string alert =
+        std::string(R"({"context":")") + bench::kContext + R"(","event":"showAlert"})";
     UDPClient udpClient(corvane::kCompanionPort, corvane::kCompanionAddress);
 
     Client client;
@@ -39,8 +49,13 @@ int main(int argc, const char* argv[]) {
     });
     client.set_message_handler(
         [&](const websocketpp::connection_hdl&, const Client::message_ptr& message) {
-            if (message->get_opcode() == websocketpp::frame::opcode::text) {
-                udpClient.send_message(datagram);
+            if (message->get_opcode() != websocketpp::frame::opcode::text) {
+                return;
+            }
+            udpClient.send_message(datagram);
+            if (alerts && message->get_payload().find(R"("keyDown")") != std::string::npos) {
+                websocketpp::lib::error_code ignored;
+                client.send(connectionHandle, alert, websocketpp::frame::opcode::text, ignored);
             }
         });
     websocketpp::lib::error_code error;

@@ -1,5 +1,6 @@
 #include "instructions/InstructionCount.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -45,13 +46,20 @@ std::uint64_t InstructionCount::TotalOf(const std::string& callgrindOutput) {
     return totals != 0 ? totals : NumberAfter(text, "summary:");
 }
 
-std::uint64_t InstructionCount::Run(const Subject& subject, Mode mode, std::size_t events) {
+InstructionCount::Count InstructionCount::Run(const Subject& subject, Mode mode,
+                                              std::size_t events) {
     const std::string name = mOutputFolder + "/" + subject.name + "-" + std::to_string(++mRuns);
     std::unique_ptr<DatagramReceiver> companion;
     if (mode != Mode::NobodyListening) {
         companion = std::make_unique<DatagramReceiver>(corvane::kCompanionPort, kCompanionBuffer);
     }
-    HostServer host;
+    // Seen on the server's thread, read once the subject has exited.
+    std::atomic<std::size_t> alerts{0};
+    HostServer host([&alerts](const std::string& message) {
+        if (message.find(R"("event":"showAlert")") != std::string::npos) {
+            ++alerts;
+        }
+    });
     std::vector<std::string> arguments = {"--tool=callgrind",
                                           "--callgrind-out-file=" + name + ".out", subject.path};
     arguments.insert(arguments.end(), subject.leading.begin(), subject.leading.end());
@@ -83,10 +91,14 @@ std::uint64_t InstructionCount::Run(const Subject& subject, Mode mode, std::size
     }
     for (std::size_t index = 0; mode != Mode::Flood && index < events; ++index) {
         host.Send(frames[index % frames.size()]);
-        const bool handled = mode == Mode::OneAtATime
-                                 ? companion->Receive(kEventWait).has_value()
-                                 : (host.SendPings(1, std::to_string(index)),
-                                    host.WaitForPong(std::to_string(index), kEventWait));
+        bool handled = true;
+        if (mode != Mode::OneAtATime) {
+            host.SendPings(1, std::to_string(index));
+            handled = host.WaitForPong(std::to_string(index), kEventWait);
+        }
+        if (handled && companion != nullptr) {
+            handled = companion->Receive(kEventWait).has_value();
+        }
         if (!handled) {
             throw std::runtime_error(subject.name + " did not handle event " +
                                      std::to_string(index) + "; see " + options.outputPath);
@@ -97,17 +109,21 @@ std::uint64_t InstructionCount::Run(const Subject& subject, Mode mode, std::size
     if (plugin.WaitForExit(kExitWait) != 0) {
         throw std::runtime_error(subject.name + " did not exit with 0; see " + options.outputPath);
     }
+    // Every frame the subject sent has been seen once the server has seen the connection end.
+    if (!host.WaitForDisconnect(kExitWait)) {
+        throw std::runtime_error(subject.name + ": the host did not see the connection end");
+    }
     const std::uint64_t total = TotalOf(FileContent::Read(name + ".out").value_or(""));
     if (total == 0) {
         throw std::runtime_error("no instruction count in " + name + ".out");
     }
-    return total;
+    return {static_cast<double>(total), static_cast<double>(alerts.load())};
 }
 
-double InstructionCount::PerEvent(const Subject& subject, Mode mode, std::size_t small,
-                                  std::size_t large) {
-    const std::uint64_t few = Run(subject, mode, small);
-    const std::uint64_t many = Run(subject, mode, large);
-    return (static_cast<double>(many) - static_cast<double>(few)) /
-           static_cast<double>(large - small);
+InstructionCount::Count InstructionCount::PerEvent(const Subject& subject, Mode mode,
+                                                   std::size_t small, std::size_t large) {
+    const Count few = Run(subject, mode, small);
+    const Count many = Run(subject, mode, large);
+    const auto events = static_cast<double>(large - small);
+    return {(many.instructions - few.instructions) / events, (many.alerts - few.alerts) / events};
 }

@@ -1,6 +1,8 @@
 // Counts with callgrind the instructions corvane-remote and the floor forwarder spend per key
-// event, one frame at a time, in a flood, and with nobody listening on the companion's port.
-// Counts, unlike times, hold on a loaded machine. Its last line is the ratios line.
+// event, one frame at a time, in a flood, one at a time with a ping after each frame, and so with
+// nobody listening on the companion's port (the floor then sends an alert per press, as
+// corvane-remote does). Counts, unlike times, hold on a loaded machine. Its last line is the
+// ratios line.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEvent.h"
 #include "StrictNumber.h"
 #include "instructions/InstructionCount.h"
 
@@ -51,10 +54,27 @@ bool ParseOptions(int argc, char* argv[], Options& options) {
     return argc % 2 == 1 && options.small < options.large;
 }
 
+constexpr int kModeCount = 4;
+const InstructionCount::Mode kModes[kModeCount] = {
+    InstructionCount::Mode::OneAtATime, InstructionCount::Mode::Flood,
+    InstructionCount::Mode::Pinged, InstructionCount::Mode::NobodyListening};
+enum Column { kOneAtATime, kFlood, kPinged, kNobodyListening };
+
 struct Row {
-    std::string name;
-    double perEvent[3] = {0, 0, 0};
+    Subject subject;
+    /// Its arguments with nobody listening: the floor's option that sends the alerts.
+    std::vector<std::string> nobodyLeading;
+    InstructionCount::Count perEvent[kModeCount];
+
+    /// What an event with nobody listening costs beyond one with the companion listening.
+    double AlertPath() const {
+        return perEvent[kNobodyListening].instructions - perEvent[kPinged].instructions;
+    }
 };
+
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 }  // namespace
 
@@ -70,24 +90,23 @@ int main(int argc, char* argv[]) {
                   << "\n";
         return 1;
     }
-    std::vector<Subject> subjects = {{"corvane-remote", CORVANE_REMOTE_PATH, {}, true},
-                                     {"floor", FLOOR_FORWARDER_PATH, {}, false}};
+    std::vector<Row> rows = {
+        {{"corvane-remote", CORVANE_REMOTE_PATH, {}, true}, {}, {}},
+        {{"floor", FLOOR_FORWARDER_PATH, {}, false}, {bench::kFloorAlertOption}, {}}};
     if (!options.earlier.empty()) {
-        subjects.push_back({"earlier", options.earlier, {}, true});
+        rows.push_back({{"earlier", options.earlier, {}, true}, {}, {}});
     }
-    const InstructionCount::Mode modes[] = {InstructionCount::Mode::OneAtATime,
-                                            InstructionCount::Mode::Flood,
-                                            InstructionCount::Mode::NobodyListening};
-    std::vector<Row> rows;
     try {
         InstructionCount counter(options.valgrind, folder);
-        for (const Subject& subject : subjects) {
-            Row row{subject.name};
-            for (int mode = 0; mode < 3; ++mode) {
+        for (Row& row : rows) {
+            for (int mode = 0; mode < kModeCount; ++mode) {
+                Subject subject = row.subject;
+                if (mode == kNobodyListening) {
+                    subject.leading = row.nobodyLeading;
+                }
                 row.perEvent[mode] =
-                    counter.PerEvent(subject, modes[mode], options.small, options.large);
+                    counter.PerEvent(subject, kModes[mode], options.small, options.large);
             }
-            rows.push_back(row);
         }
     } catch (const std::exception& exception) {
         std::cerr << "instruction_count: " << exception.what() << "\n";
@@ -99,20 +118,25 @@ int main(int argc, char* argv[]) {
     std::printf(
         "instructions per key event (callgrind, all threads; runs of %zu and %zu events)\n\n",
         options.large, options.small);
-    std::printf("%-16s %14s %14s %18s\n", "", "one at a time", "flood", "nobody listening");
+    std::printf("%-16s %14s %14s %14s %18s %18s\n", "", "one at a time", "flood", "pinged",
+                "nobody listening", "alerts per press");
     for (const Row& row : rows) {
-        std::printf("%-16s %14.0f %14.0f %18.0f\n", row.name.c_str(), row.perEvent[0],
-                    row.perEvent[1], row.perEvent[2]);
+        std::printf("%-16s %14.0f %14.0f %14.0f %18.0f %18.2f\n", row.subject.name.c_str(),
+                    row.perEvent[kOneAtATime].instructions, row.perEvent[kFlood].instructions,
+                    row.perEvent[kPinged].instructions, row.perEvent[kNobodyListening].instructions,
+                    2 * row.perEvent[kNobodyListening].alerts);
     }
     const Row& ours = rows[0];
     const Row& floor = rows[1];
+    const auto ratio = [&](Column column) {
+        return ours.perEvent[column].instructions / floor.perEvent[column].instructions;
+    };
     std::printf(
         "\ninstruction ratios corvane-remote/floor: one at a time %.2f (<=1 %s), flood %.2f "
-        "(<=1 %s), nobody listening %.2f\n",
-        ours.perEvent[0] / floor.perEvent[0],
-        ours.perEvent[0] <= floor.perEvent[0] ? "met" : "MISSED",
-        ours.perEvent[1] / floor.perEvent[1],
-        ours.perEvent[1] <= floor.perEvent[1] ? "met" : "MISSED",
-        ours.perEvent[2] / floor.perEvent[2]);
+        "(<=1 %s), nobody listening %.2f; alert path (nobody listening - pinged) %.0f (<= "
+        "floor's %.0f %s)\n",
+        ratio(kOneAtATime), Verdict(ratio(kOneAtATime) <= 1), ratio(kFlood),
+        Verdict(ratio(kFlood) <= 1), ratio(kNobodyListening), ours.AlertPath(), floor.AlertPath(),
+        Verdict(ours.AlertPath() <= floor.AlertPath()));
     return 0;
 }
