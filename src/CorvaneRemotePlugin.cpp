@@ -253,8 +253,10 @@ void CorvaneRemotePlugin::Carry(const CompanionOutage::Decision& decision) {
     } else if (decision.change == CompanionOutage::Change::Ended) {
         LogBoth("Companion listening again on " + mCompanionName);
     }
-    if (decision.alert && mConnectionManager != nullptr && decision.alert != mEventAlerted) {
-        mEventAlerted = decision.alert;
+    if (decision.alert && mConnectionManager != nullptr &&
+        !(mEventAlerted && *decision.alert == mEventAlertedKey)) {
+        mEventAlerted = true;
+        mEventAlertedKey = *decision.alert;
         // A key whose context cannot be serialized gets no alert; the decisions after it must
         // still be carried out, and the loop must not end.
         try {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -89,9 +88,11 @@ private:
     bool mLoopEnded = false;
     /// Datagrams waiting behind one that the socket could not take yet.
     SendQueue mQueue;
-    /// The key that had an alert during the host event being handled (or the last one): a
-    /// dial's event sends many datagrams, but shows one alert at most on its key.
-    std::optional<std::string> mEventAlerted;
+    /// Whether a key had an alert during the host event being handled (or the last one), and
+    /// which: a dial's event sends many datagrams, but shows one alert at most on its key. The
+    /// key keeps its memory from event to event.
+    bool mEventAlerted = false;
+    std::string mEventAlertedKey;
     /// The send errors logged since the last datagram that went out.
     std::set<int> mLoggedSendErrors;
     /// The presses all volume dials may send: one budget, so that no context a host makes up
@@ -105,7 +106,7 @@ private:
     std::string mDatagram;
 
     /// A new host event: it may have an alert of its own.
-    void BeginEvent() { mEventAlerted.reset(); }
+    void BeginEvent() { mEventAlerted = false; }
     void SendKeyEvent(const std::string& action, const std::string& context, bool keyDown);
     /// DatagramText of a key event; the last plain action's two are kept.
     const std::string& KeyDatagram(const std::string& action, bool keyDown);
