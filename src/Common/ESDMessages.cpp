@@ -1,5 +1,7 @@
 #include "Common/ESDMessages.h"
 
+#include <string_view>
+
 #include "text/JsonPlainText.h"
 
 namespace {
@@ -12,11 +14,15 @@ std::string KeyCommand(const char* event, const std::string& context) {
     if (!JsonPlainText::Holds(context)) {
         return json{{"event", event}, {"context", context}}.dump();
     }
-    return std::string(R"({"context":")")
-        .append(context)
-        .append(R"(","event":")")
-        .append(event)
-        .append(R"("})");
+    // Written into memory of its final size at once.
+    constexpr std::string_view kOpen = R"({"context":")";
+    constexpr std::string_view kMiddle = R"(","event":")";
+    constexpr std::string_view kClose = R"("})";
+    const std::string_view name(event);
+    std::string text;
+    text.reserve(kOpen.size() + context.size() + kMiddle.size() + name.size() + kClose.size());
+    text.append(kOpen).append(context).append(kMiddle).append(name).append(kClose);
+    return text;
 }
 
 std::string KeyCommand(const char* event, const std::string& context, const json& payload) {
