@@ -1,6 +1,7 @@
 #include "Common/ESDConnectionManager.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <asio/steady_timer.hpp>
@@ -35,8 +36,10 @@ namespace {
 // same key (and target, or payload members), sets the same thing again.
 std::string Replaces(const char* event, const std::string& context,
                      const std::string& detail = "") {
-    std::string key(event);
-    key.append(1, '\0').append(context).append(1, '\0').append(detail);
+    const std::string_view name(event);
+    std::string key;
+    key.reserve(name.size() + context.size() + detail.size() + 2);
+    key.append(name).append(1, '\0').append(context).append(1, '\0').append(detail);
     return key;
 }
 
