@@ -81,6 +81,7 @@ std::optional<CompanionOutage::Clock::time_point> CompanionOutage::SettleTime(
 CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool keyDown, bool sent,
                                                 Clock::time_point now) {
     std::uint64_t press = 0;
+    std::uint64_t pressFirst = 0;
     bool alerted = false;
     if (!keyDown) {
         // A release belongs to the press of the same key before it, if that is still open.
@@ -102,6 +103,7 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
             if (sameKey(earlier)) {
                 if (earlier.keyDown) {
                     press = earlier.press;
+                    pressFirst = earlier.pressFirst;
                     alerted = earlier.alerted;
                 }
                 break;
@@ -144,6 +146,7 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
     entry.reported = false;
     entry.alerted = alerted;
     entry.press = press != 0 ? press : ++mPresses;
+    entry.pressFirst = press != 0 ? pressFirst : entry.sequence;
     entry.sentAt = now;
     return entry;
 }
@@ -187,7 +190,9 @@ void CompanionOutage::Alert(const Entry& entry, Decision& decision) {
     }
     decision.alert = entry.context;
     bool held = entry.keyDown;
-    for (std::uint64_t sequence = OldestKept(); sequence < mNextSequence; ++sequence) {
+    // No datagram of the press came before its first.
+    const std::uint64_t first = std::max(OldestKept(), entry.pressFirst);
+    for (std::uint64_t sequence = first; sequence < mNextSequence; ++sequence) {
         Entry& other = *Find(sequence);
         if (other.press == entry.press) {
             other.alerted = true;

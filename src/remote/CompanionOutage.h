@@ -78,6 +78,8 @@ private:
         bool reported = false;
         bool alerted = false;  ///< its press has had its alert
         std::uint64_t press = 0;
+        /// The sequence of the press's first datagram, or 0 when it may be older than the kept.
+        std::uint64_t pressFirst = 0;
         Clock::time_point sentAt;
     };
     /// More datagrams than a burst of host messages sends before the loop hears a refusal.
