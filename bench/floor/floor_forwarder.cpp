@@ -53,7 +53,8 @@ int main(int argc, const char* argv[]) {
                 return;
             }
             udpClient.send_message(datagram);
-            if (alerts && message->get_payload().find(R"("keyDown")") != std::string::npos) {
+            // Unquoted: a search for a rare first letter costs the least.
+            if (alerts && message->get_payload().find("keyDown") != std::string::npos) {
                 websocketpp::lib::error_code ignored;
                 client.send(connectionHandle, alert, websocketpp::frame::opcode::text, ignored);
             }
