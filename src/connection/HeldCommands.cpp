@@ -5,17 +5,32 @@
 
 void HeldCommands::Hold(std::string key, std::string text) {
     if (!key.empty()) {
-        const auto held = mByKey.find(key);
-        if (held != mByKey.end()) {
+        // A command held alone is found without the index, which a lone command (an alert,
+        // usually) then never needs.
+        Held* known = nullptr;
+        if (mOrder.size() == 1) {
+            known = mOrder.front().key == key ? &mOrder.front() : nullptr;
+        } else if (const auto held = mByKey.find(key); held != mByKey.end()) {
+            known = &*held->second;
+        }
+        if (known != nullptr) {
             mBytes += text.size();
-            mBytes -= held->second->text.size();
-            held->second->text = std::move(text);
+            mBytes -= known->text.size();
+            known->text = std::move(text);
             return;
         }
     }
     mBytes += text.size();
     mOrder.push_back(Held{std::move(key), std::move(text)});
-    const auto held = std::prev(mOrder.end());
+    if (mOrder.size() == 2) {
+        Index(mOrder.begin());
+    }
+    if (mOrder.size() >= 2) {
+        Index(std::prev(mOrder.end()));
+    }
+}
+
+void HeldCommands::Index(std::list<Held>::iterator held) {
     if (!held->key.empty()) {
         mByKey.emplace(held->key, held);
     }

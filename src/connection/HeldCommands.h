@@ -36,7 +36,11 @@ public:
 
 private:
     std::list<Held> mOrder;
-    /// The held commands by key, each viewing the key its command in mOrder holds.
+    /// The held commands by key, each viewing the key its command in mOrder holds; empty while
+    /// at most one command is held.
     std::unordered_map<std::string_view, std::list<Held>::iterator> mByKey;
     std::size_t mBytes = 0;
+
+    /// Adds `held` to mByKey when it has a key.
+    void Index(std::list<Held>::iterator held);
 };
