@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "remote/RemoteConfig.h"
 
@@ -220,13 +221,23 @@ void CompanionOutage::Hold(const std::string& context, std::uint64_t press) {
             mAlertedHeld.begin(), mAlertedHeld.end(),
             [](const auto& one, const auto& other) { return one.second < other.second; }));
     }
-    mAlertedHeld.emplace(context, press);
+    if (mSpareHeld.empty()) {
+        mAlertedHeld.emplace(context, press);
+    } else {
+        mSpareHeld.key() = context;
+        mSpareHeld.mapped() = press;
+        mAlertedHeld.insert(std::move(mSpareHeld));
+    }
     mHeldContextBytes += context.size();
 }
 
 void CompanionOutage::Release(std::map<std::string, std::uint64_t>::iterator held) {
     mHeldContextBytes -= held->first.size();
-    mAlertedHeld.erase(held);
+    if (held->first.capacity() > kKeptContextBytes / kKept) {
+        mAlertedHeld.erase(held);  // a long context's memory is not kept for the next
+        return;
+    }
+    mSpareHeld = mAlertedHeld.extract(held);
 }
 
 bool CompanionOutage::Proves(const Entry& entry, bool receiveHears) const {

@@ -109,6 +109,9 @@ private:
     /// the press's entry is gone; kHeldKept of them and kHeldContextBytes of contexts at most.
     std::map<std::string, std::uint64_t> mAlertedHeld;
     std::size_t mHeldContextBytes = 0;
+    /// The node of the last key released, with its memory, for the next key held (a short
+    /// context's only).
+    std::map<std::string, std::uint64_t>::node_type mSpareHeld;
     bool mActive = false;
 
     Entry& Record(const std::string& context, bool keyDown, bool sent, Clock::time_point now);
