@@ -11,6 +11,7 @@
 
 #include "DeckView.h"
 #include "HostEvents.h"
+#include "ScriptEvent.h"
 #include "ViewRequest.h"
 #include "support/Loopback.h"
 #include "support/TemporaryFolder.h"
@@ -249,7 +250,8 @@ TEST_F(DeckViewServer, TakesAHandOnAPlacedKeyAndAtMostItsClients) {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(handed.wait_for(lock, kLimit, [this] { return !hands.empty(); }));
     ASSERT_EQ(hands.size(), 1U);
-    EXPECT_EQ(hands[0].kind, ScriptCommand::Kind::Down);
+    ASSERT_NE(hands[0].event, nullptr);
+    EXPECT_STREQ(hands[0].event->word, "down");
     EXPECT_EQ(hands[0].action, "com.example.key");
     EXPECT_EQ(hands[0].context, "key-1");
 }

@@ -6,6 +6,7 @@
 #include "Common/EPLJSONUtils.h"
 #include "DeckState.h"
 #include "HostEvents.h"
+#include "ScriptEvent.h"
 #include "ViewFile.h"
 #include "ViewRequest.h"
 
@@ -234,49 +235,47 @@ TEST_F(DeckStateTest, TakesOnlyHandsOnWhatIsPlaced) {
     struct Case {
         const char* name;
         json request;
-        std::optional<Kind> kind;
+        const char* event;  ///< the script's event the hand sends, empty: refused
         const char* context;
         int ticks;
     };
     const Case cases[] = {
-        {"a key down", {{"do", "down"}, {"context", "key-1"}}, Kind::Down, "key-1", 0},
-        {"a key up", {{"do", "up"}, {"context", "key-1"}}, Kind::Up, "key-1", 0},
-        {"a key off", {{"do", "remove"}, {"context", "key-1"}}, Kind::Disappear, "key-1", 0},
-        {"a dial off", {{"do", "remove"}, {"context", "dial-1"}}, Kind::DialDisappear, "dial-1", 0},
-        {"a turn",
-         {{"do", "turn"}, {"context", "dial-1"}, {"ticks", -3}},
-         Kind::Turn,
-         "dial-1",
-         -3},
-        {"a push", {{"do", "dial-down"}, {"context", "dial-1"}}, Kind::DialDown, "dial-1", 0},
-        {"a tap", {{"do", "tap"}, {"context", "dial-1"}}, Kind::Tap, "dial-1", 0},
+        {"a key down", {{"do", "down"}, {"context", "key-1"}}, "down", "key-1", 0},
+        {"a key up", {{"do", "up"}, {"context", "key-1"}}, "up", "key-1", 0},
+        {"a key off", {{"do", "remove"}, {"context", "key-1"}}, "disappear", "key-1", 0},
+        {"a dial off", {{"do", "remove"}, {"context", "dial-1"}}, "dial-disappear", "dial-1", 0},
+        {"a turn", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", -3}}, "turn", "dial-1", -3},
+        {"a push", {{"do", "dial-down"}, {"context", "dial-1"}}, "dial-down", "dial-1", 0},
+        {"a tap", {{"do", "tap"}, {"context", "dial-1"}}, "tap", "dial-1", 0},
         {"a key placed",
          {{"do", "place"}, {"action", "com.example.toggle"}, {"as", "key"}},
-         Kind::Appear,
+         "appear",
          "hand-1",
          0},
         {"a dial placed",
          {{"do", "place"}, {"action", "com.example.knob"}, {"as", "dial"}},
-         Kind::DialAppear,
+         "dial-appear",
          "hand-2",
          0},
-        {"a key of a dial action", {{"do", "place"}, {"action", "com.example.knob"}}, {}, "", 0},
-        {"an action not declared", {{"do", "place"}, {"action", "com.example.other"}}, {}, "", 0},
-        {"a context not placed", {{"do", "down"}, {"context", "key-2"}}, {}, "", 0},
-        {"a key turned", {{"do", "turn"}, {"context", "key-1"}, {"ticks", 1}}, {}, "", 0},
-        {"a dial pressed as a key", {{"do", "down"}, {"context", "dial-1"}}, {}, "", 0},
-        {"no ticks", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", 0}}, {}, "", 0},
-        {"too many ticks", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", 101}}, {}, "", 0},
-        {"ticks as text", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", "2"}}, {}, "", 0},
-        {"no object", json::array({"down"}), {}, "", 0},
-        {"an unknown hand", {{"do", "drop"}, {"context", "key-1"}}, {}, "", 0},
+        {"a key of a dial action", {{"do", "place"}, {"action", "com.example.knob"}}, "", "", 0},
+        {"an action not declared", {{"do", "place"}, {"action", "com.example.other"}}, "", "", 0},
+        {"a context not placed", {{"do", "down"}, {"context", "key-2"}}, "", "", 0},
+        {"a key turned", {{"do", "turn"}, {"context", "key-1"}, {"ticks", 1}}, "", "", 0},
+        {"a dial pressed as a key", {{"do", "down"}, {"context", "dial-1"}}, "", "", 0},
+        {"no ticks", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", 0}}, "", "", 0},
+        {"too many ticks", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", 101}}, "", "", 0},
+        {"ticks as text", {{"do", "turn"}, {"context", "dial-1"}, {"ticks", "2"}}, "", "", 0},
+        {"no object", json::array({"down"}), "", "", 0},
+        {"an unknown hand", {{"do", "drop"}, {"context", "key-1"}}, "", "", 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const auto command = deck.HandCommand(test.request);
-        ASSERT_EQ(command.has_value(), test.kind.has_value());
+        ASSERT_EQ(command.has_value(), *test.event != '\0');
         if (command) {
-            EXPECT_EQ(command->kind, *test.kind);
+            EXPECT_EQ(command->kind, Kind::Event);
+            ASSERT_NE(command->event, nullptr);
+            EXPECT_STREQ(command->event->word, test.event);
             EXPECT_EQ(command->context, test.context);
             EXPECT_EQ(command->ticks, test.ticks);
         }

@@ -9,6 +9,7 @@
 #include "Common/ESDUtilities.h"
 #include "HostEvents.h"
 #include "PluginLaunch.h"
+#include "ScriptEvent.h"
 #include "ScriptParser.h"
 #include "SimOptions.h"
 #include "TextQueue.h"
@@ -19,9 +20,15 @@ namespace {
 using Kind = ScriptCommand::Kind;
 using Status = ScriptLine::Status;
 
+/// The word of the event `command` sends, or "" for one of the host's own steps.
+std::string EventWord(const ScriptCommand& command) {
+    return command.event != nullptr ? command.event->word : "";
+}
+
 struct CommandCase {
     const char* line;
     Kind kind;
+    const char* event;  ///< the word of the event sent, or "" for a step of the host's own
     const char* action;
     const char* context;
     const char* device;
@@ -30,25 +37,25 @@ struct CommandCase {
 };
 
 const CommandCase kCommands[] = {
-    {"appear com.corvane.remote.play key-1", Kind::Appear, "com.corvane.remote.play", "key-1", "",
-     "", 0},
-    {"  disappear\ta b  ", Kind::Disappear, "a", "b", "", "", 0},
-    {"down a b\r", Kind::Down, "a", "b", "", "", 0},
-    {"up a b", Kind::Up, "a", "b", "", "", 0},
-    {"press caf\xc3\xa9 b", Kind::Press, "caf\xc3\xa9", "b", "", "", 0},
-    {"connect DEV2", Kind::Connect, "", "", "DEV2", "", 0},
-    {"disconnect DEV2", Kind::Disconnect, "", "", "DEV2", "", 0},
-    {R"(send a b {"x": [1, 2]})", Kind::Send, "a", "b", "", R"({"x":[1,2]})", 0},
-    {"raw  not json # kept  ", Kind::Raw, "", "", "", "not json # kept  ", 0},
-    {"wait 0", Kind::Wait, "", "", "", "", 0},
-    {"wait 3600000", Kind::Wait, "", "", "", "", 3600000},
-    {"close", Kind::Close, "", "", "", "", 0},
-    {"close host quits now", Kind::Close, "", "", "", "host quits now", 0},
-    {"drop", Kind::Drop, "", "", "", "", 0},
-    {"terminate", Kind::Terminate, "", "", "", "", 0},
-    {"expect datagram com.corvane.remote.play keyUp", Kind::ExpectDatagram,
+    {"appear com.corvane.remote.play key-1", Kind::Event, "appear", "com.corvane.remote.play",
+     "key-1", "", "", 0},
+    {"  disappear\ta b  ", Kind::Event, "disappear", "a", "b", "", "", 0},
+    {"down a b\r", Kind::Event, "down", "a", "b", "", "", 0},
+    {"up a b", Kind::Event, "up", "a", "b", "", "", 0},
+    {"press caf\xc3\xa9 b", Kind::Event, "press", "caf\xc3\xa9", "b", "", "", 0},
+    {"connect DEV2", Kind::Event, "connect", "", "", "DEV2", "", 0},
+    {"disconnect DEV2", Kind::Event, "disconnect", "", "", "DEV2", "", 0},
+    {R"(send a b {"x": [1, 2]})", Kind::Event, "send", "a", "b", "", R"({"x":[1,2]})", 0},
+    {"raw  not json # kept  ", Kind::Raw, "", "", "", "", "not json # kept  ", 0},
+    {"wait 0", Kind::Wait, "", "", "", "", "", 0},
+    {"wait 3600000", Kind::Wait, "", "", "", "", "", 3600000},
+    {"close", Kind::Close, "", "", "", "", "", 0},
+    {"close host quits now", Kind::Close, "", "", "", "", "host quits now", 0},
+    {"drop", Kind::Drop, "", "", "", "", "", 0},
+    {"terminate", Kind::Terminate, "", "", "", "", "", 0},
+    {"expect datagram com.corvane.remote.play keyUp", Kind::ExpectDatagram, "",
      "com.corvane.remote.play", "", "", "keyUp", 0},
-    {"expect message \"event\":\"setTitle\"", Kind::ExpectMessage, "", "", "",
+    {"expect message \"event\":\"setTitle\"", Kind::ExpectMessage, "", "", "", "",
      "\"event\":\"setTitle\"", 0},
 };
 
@@ -58,6 +65,7 @@ TEST(ScriptParser, ReadsEveryCommand) {
         const ScriptLine line = ScriptParser::Parse(expected.line);
         ASSERT_EQ(line.status, Status::Command) << line.error;
         EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(EventWord(line.command), expected.event);
         EXPECT_EQ(line.command.action, expected.action);
         EXPECT_EQ(line.command.context, expected.context);
         EXPECT_EQ(line.command.device, expected.device);
@@ -69,26 +77,27 @@ TEST(ScriptParser, ReadsEveryCommand) {
 TEST(ScriptParser, ReadsEveryDialCommand) {
     const struct {
         const char* line;
-        Kind kind;
+        const char* event;
         int ticks;
     } cases[] = {
-        {"dial-appear a d", Kind::DialAppear, 0},
-        {"dial-disappear a d", Kind::DialDisappear, 0},
-        {"turn a d 3", Kind::Turn, 3},
-        {"turn a d -2", Kind::Turn, -2},
-        {"turn a d 0", Kind::Turn, 0},
-        {"turn a d 2147483647", Kind::Turn, 2147483647},
-        {"turn a d -2147483647", Kind::Turn, -2147483647},
-        {"dial-down a d", Kind::DialDown, 0},
-        {"dial-up a d", Kind::DialUp, 0},
-        {"push a d", Kind::Push, 0},
-        {"tap a d\r", Kind::Tap, 0},
+        {"dial-appear a d", "dial-appear", 0},
+        {"dial-disappear a d", "dial-disappear", 0},
+        {"turn a d 3", "turn", 3},
+        {"turn a d -2", "turn", -2},
+        {"turn a d 0", "turn", 0},
+        {"turn a d 2147483647", "turn", 2147483647},
+        {"turn a d -2147483647", "turn", -2147483647},
+        {"dial-down a d", "dial-down", 0},
+        {"dial-up a d", "dial-up", 0},
+        {"push a d", "push", 0},
+        {"tap a d\r", "tap", 0},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.line);
         const ScriptLine line = ScriptParser::Parse(expected.line);
         ASSERT_EQ(line.status, Status::Command) << line.error;
-        EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(line.command.kind, Kind::Event);
+        EXPECT_EQ(EventWord(line.command), expected.event);
         EXPECT_EQ(line.command.action, "a");
         EXPECT_EQ(line.command.context, "d");
         EXPECT_EQ(line.command.ticks, expected.ticks);
@@ -99,28 +108,33 @@ TEST(ScriptParser, ReadsTheSettingsInspectorAndSystemLines) {
     const struct {
         const char* line;
         Kind kind;
+        const char* event;
         const char* action;
         const char* context;
         const char* text;
         const char* command;
     } cases[] = {
-        {R"(settings a k1 { "count" : 2 })", Kind::Settings, "a", "k1", R"({"count":2})", ""},
-        {R"(global-settings {"b":[1],"a":null})", Kind::GlobalSettings, "", "",
+        {R"(settings a k1 { "count" : 2 })", Kind::Event, "settings", "a", "k1", R"({"count":2})",
+         ""},
+        {R"(global-settings {"b":[1],"a":null})", Kind::Event, "global-settings", "", "",
          R"({"a":null,"b":[1]})", ""},
-        {"title-changed a k1 Two  words ", Kind::TitleChanged, "a", "k1", "Two  words ", ""},
-        {"title-changed a k1", Kind::TitleChanged, "a", "k1", "", ""},
-        {"inspector-appear a k1", Kind::InspectorAppear, "a", "k1", "", ""},
-        {"inspector-disappear a k1", Kind::InspectorDisappear, "a", "k1", "", ""},
-        {"app-launch com.example.music", Kind::AppLaunch, "", "", "com.example.music", ""},
-        {"app-terminate Music Player.exe", Kind::AppTerminate, "", "", "Music Player.exe", ""},
-        {"wake", Kind::Wake, "", "", "", ""},
-        {"deep-link corvane://remote/play?x=1 #top\r", Kind::DeepLink, "", "",
+        {"title-changed a k1 Two  words ", Kind::Event, "title-changed", "a", "k1", "Two  words ",
+         ""},
+        {"title-changed a k1", Kind::Event, "title-changed", "a", "k1", "", ""},
+        {"inspector-appear a k1", Kind::Event, "inspector-appear", "a", "k1", "", ""},
+        {"inspector-disappear a k1", Kind::Event, "inspector-disappear", "a", "k1", "", ""},
+        {"app-launch com.example.music", Kind::Event, "app-launch", "", "", "com.example.music",
+         ""},
+        {"app-terminate Music Player.exe", Kind::Event, "app-terminate", "", "", "Music Player.exe",
+         ""},
+        {"wake", Kind::Event, "wake", "", "", "", ""},
+        {"deep-link corvane://remote/play?x=1 #top\r", Kind::Event, "deep-link", "", "",
          "corvane://remote/play?x=1 #top", ""},
-        {"expect getSettings k1", Kind::ExpectCommand, "", "k1", "", "getSettings"},
-        {"expect getGlobalSettings", Kind::ExpectCommand, "", "", "", "getGlobalSettings"},
-        {R"(expect setGlobalSettings {"b":1, "a":2})", Kind::ExpectCommand, "", "",
+        {"expect getSettings k1", Kind::ExpectCommand, "", "", "k1", "", "getSettings"},
+        {"expect getGlobalSettings", Kind::ExpectCommand, "", "", "", "", "getGlobalSettings"},
+        {R"(expect setGlobalSettings {"b":1, "a":2})", Kind::ExpectCommand, "", "", "",
          R"({"a":2,"b":1})", "setGlobalSettings"},
-        {"expect openUrl https://example.org/a b", Kind::ExpectCommand, "", "",
+        {"expect openUrl https://example.org/a b", Kind::ExpectCommand, "", "", "",
          "https://example.org/a b", "openUrl"},
     };
     for (const auto& expected : cases) {
@@ -128,6 +142,7 @@ TEST(ScriptParser, ReadsTheSettingsInspectorAndSystemLines) {
         const ScriptLine line = ScriptParser::Parse(expected.line);
         ASSERT_EQ(line.status, Status::Command) << line.error;
         EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(EventWord(line.command), expected.event);
         EXPECT_EQ(line.command.action, expected.action);
         EXPECT_EQ(line.command.context, expected.context);
         EXPECT_EQ(line.command.text, expected.text);
@@ -185,19 +200,20 @@ TEST(ScriptParser, ReadsTheExpectedCommandsAndTheirAbsence) {
 TEST(ScriptParser, AppearTakesTheKeysSettings) {
     const struct {
         const char* line;
-        Kind kind;
+        const char* event;
         const char* text;
     } cases[] = {
-        {R"(appear a k1 {"count": 41, "label":"Two words"})", Kind::Appear,
+        {R"(appear a k1 {"count": 41, "label":"Two words"})", "appear",
          R"({"count":41,"label":"Two words"})"},
-        {"appear a k1  ", Kind::Appear, ""},
-        {"dial-appear a d1 {}", Kind::DialAppear, "{}"},
+        {"appear a k1  ", "appear", ""},
+        {"dial-appear a d1 {}", "dial-appear", "{}"},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.line);
         const ScriptLine line = ScriptParser::Parse(expected.line);
         ASSERT_EQ(line.status, Status::Command) << line.error;
-        EXPECT_EQ(line.command.kind, expected.kind);
+        EXPECT_EQ(line.command.kind, Kind::Event);
+        EXPECT_EQ(EventWord(line.command), expected.event);
         EXPECT_EQ(line.command.action, "a");
         EXPECT_EQ(line.command.text, expected.text);
     }

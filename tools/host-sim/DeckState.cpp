@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ScriptEvent.h"
+
 namespace {
 
 /// The member `key` of `object` when it is a string, else the empty string.
@@ -261,12 +263,12 @@ bool DeckState::FreePosition(bool dial) const {
 }
 
 std::optional<ScriptCommand> DeckState::HandCommand(const json& request) {
-    using Kind = ScriptCommand::Kind;
     if (!request.is_object()) {
         return std::nullopt;
     }
     const std::string what = Text(request, "do");
     ScriptCommand command;
+    command.kind = ScriptCommand::Kind::Event;
     if (what == "place") {
         const auto action = mActions.find(Text(request, "action"));
         const bool dial = Text(request, "as") == "dial";
@@ -274,28 +276,28 @@ std::optional<ScriptCommand> DeckState::HandCommand(const json& request) {
             !FreePosition(dial)) {
             return std::nullopt;
         }
-        command.kind = dial ? Kind::DialAppear : Kind::Appear;
+        command.event = ScriptEvent::Named(dial ? "dial-appear" : "appear");
         command.action = action->first;
         command.context = "hand-" + std::to_string(++mHandPlaced);
         return command;
     }
-    static const std::map<std::string, std::pair<Kind, bool>> kKinds = {
-        {"down", {Kind::Down, false}},        {"up", {Kind::Up, false}},
-        {"turn", {Kind::Turn, true}},         {"dial-down", {Kind::DialDown, true}},
-        {"dial-up", {Kind::DialUp, true}},    {"tap", {Kind::Tap, true}},
-        {"remove", {Kind::Disappear, false}},
+    // What a hand does, by the name of the script's event, and whether a dial does it; a hand
+    // removes a key or a dial alike.
+    static const std::map<std::string, bool> kHands = {
+        {"down", false},   {"up", false}, {"turn", true},    {"dial-down", true},
+        {"dial-up", true}, {"tap", true}, {"remove", false},
     };
-    const auto kind = kKinds.find(what);
+    const auto hand = kHands.find(what);
     command.context = Text(request, "context");
     const auto placed = mPlaced.find(command.context);
-    if (kind == kKinds.end() || placed == mPlaced.end() ||
-        (what != "remove" && placed->second.dial != kind->second.second)) {
+    if (hand == kHands.end() || placed == mPlaced.end() ||
+        (what != "remove" && placed->second.dial != hand->second)) {
         return std::nullopt;
     }
-    command.kind =
-        what == "remove" && placed->second.dial ? Kind::DialDisappear : kind->second.first;
+    const std::string removed = placed->second.dial ? "dial-disappear" : "disappear";
+    command.event = ScriptEvent::Named(what == "remove" ? removed : what);
     command.action = placed->second.action;
-    if (command.kind == Kind::Turn) {
+    if (what == "turn") {
         const auto ticks = Whole(request, "ticks");
         if (!ticks || *ticks == 0 || *ticks < -kMaxHandTicks || *ticks > kMaxHandTicks) {
             return std::nullopt;

@@ -13,10 +13,8 @@ class EventFrames {
 public:
     /// The frames of `command`, in order, from `events`; nothing for a command that sends no
     /// event (waits, expectations, the session's end).
-    /// Key and dial commands carry the key's settings in their text (empty: none).
+    /// An event whose frames carry its key's settings takes them from the command's text
+    /// (empty: none).
     static std::optional<std::vector<std::string>> Of(HostEvents& events,
                                                       const ScriptCommand& command);
-
-    /// True for the commands whose events carry the key's settings, as a host sends them.
-    static bool CarriesSettings(ScriptCommand::Kind kind);
 };

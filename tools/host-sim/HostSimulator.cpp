@@ -18,6 +18,7 @@
 #include "ExpectedCommand.h"
 #include "KeyDatagram.h"
 #include "PluginLaunch.h"
+#include "ScriptEvent.h"
 #include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 
@@ -325,31 +326,8 @@ std::optional<std::string> HostSimulator::Await(
 void HostSimulator::Execute(const ScriptCommand& command, int line) {
     using Kind = ScriptCommand::Kind;
     switch (command.kind) {
-        case Kind::Appear:
-        case Kind::Disappear:
-        case Kind::Down:
-        case Kind::Up:
-        case Kind::Press:
-        case Kind::Connect:
-        case Kind::Disconnect:
-        case Kind::Send:
+        case Kind::Event:
         case Kind::Raw:
-        case Kind::DialAppear:
-        case Kind::DialDisappear:
-        case Kind::Turn:
-        case Kind::DialDown:
-        case Kind::DialUp:
-        case Kind::Push:
-        case Kind::Tap:
-        case Kind::Settings:
-        case Kind::GlobalSettings:
-        case Kind::TitleChanged:
-        case Kind::InspectorAppear:
-        case Kind::InspectorDisappear:
-        case Kind::AppLaunch:
-        case Kind::AppTerminate:
-        case Kind::Wake:
-        case Kind::DeepLink:
             return SendEvents(command, line);
         case Kind::Wait:
             mTranscript.Print(Transcript::kHost,
@@ -383,21 +361,13 @@ void HostSimulator::Execute(const ScriptCommand& command, int line) {
 void HostSimulator::SendEvents(const ScriptCommand& command, int line) {
     // The script and a hand on the page send from different threads.
     std::lock_guard<std::mutex> sending(mSending);
-    using Kind = ScriptCommand::Kind;
     ScriptCommand sent = command;
     std::string refusal;
     std::vector<std::string> frames;
     {
         std::lock_guard<std::mutex> lock(mHostMutex);
-        if (command.kind == Kind::Appear || command.kind == Kind::DialAppear) {
-            refusal = mSettings.Show(command.action, command.context, command.text);
-        } else if (command.kind == Kind::Settings) {
-            refusal = mSettings.Keep(command.context, command.text);
-        } else if (command.kind == Kind::GlobalSettings) {
-            refusal = mSettings.KeepGlobal(command.text);
-        }
-        if (EventFrames::CarriesSettings(command.kind)) {
-            sent.text = mSettings.Of(command.context);
+        if (command.event != nullptr) {
+            refusal = command.event->Keep(mSettings, sent);
         }
         frames = EventFrames::Of(mEvents, sent).value_or(std::vector<std::string>{});
     }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ExpectedCommand.h"
+#include "ScriptEvent.h"
 #include "StrictNumber.h"
 #include "remote/DialPresses.h"
 
@@ -19,47 +20,10 @@ const char* const kBlanks = " \t";
 /// The largest state number an expectation takes: the host's 32-bit range.
 constexpr unsigned kMaxState = 2147483647;
 
-/// Commands made of their name and a fixed number of words.
-struct WordCommand {
-    const char* name;
-    Kind kind;
-    std::size_t words;  ///< 2: ACTION CONTEXT, 1: DEVICE, 0: nothing
-    const char* usage;
-    bool settings = false;  ///< the words may be followed by the key's settings
-};
-
-const WordCommand kWordCommands[] = {
-    {"appear", Kind::Appear, 2, "appear ACTION CONTEXT [JSON-OBJECT]", true},
-    {"disappear", Kind::Disappear, 2, "disappear ACTION CONTEXT"},
-    {"down", Kind::Down, 2, "down ACTION CONTEXT"},
-    {"up", Kind::Up, 2, "up ACTION CONTEXT"},
-    {"press", Kind::Press, 2, "press ACTION CONTEXT"},
-    {"connect", Kind::Connect, 1, "connect DEVICE"},
-    {"disconnect", Kind::Disconnect, 1, "disconnect DEVICE"},
-    {"drop", Kind::Drop, 0, "drop"},
-    {"terminate", Kind::Terminate, 0, "terminate"},
-    {"dial-appear", Kind::DialAppear, 2, "dial-appear ACTION CONTEXT [JSON-OBJECT]", true},
-    {"dial-disappear", Kind::DialDisappear, 2, "dial-disappear ACTION CONTEXT"},
-    {"dial-down", Kind::DialDown, 2, "dial-down ACTION CONTEXT"},
-    {"dial-up", Kind::DialUp, 2, "dial-up ACTION CONTEXT"},
-    {"push", Kind::Push, 2, "push ACTION CONTEXT"},
-    {"tap", Kind::Tap, 2, "tap ACTION CONTEXT"},
-    {"inspector-appear", Kind::InspectorAppear, 2, "inspector-appear ACTION CONTEXT"},
-    {"inspector-disappear", Kind::InspectorDisappear, 2, "inspector-disappear ACTION CONTEXT"},
-    {"wake", Kind::Wake, 0, "wake"},
-};
-
-/// Commands whose text is the rest of the line, as it stands: it may hold blanks.
-struct TextCommand {
-    const char* name;
-    Kind kind;
-    const char* usage;
-};
-
-const TextCommand kTextCommands[] = {
-    {"app-launch", Kind::AppLaunch, "app-launch APPLICATION"},
-    {"app-terminate", Kind::AppTerminate, "app-terminate APPLICATION"},
-    {"deep-link", Kind::DeepLink, "deep-link URL"},
+/// The host's own steps that take no words.
+const std::pair<const char*, Kind> kBareSteps[] = {
+    {"drop", Kind::Drop},
+    {"terminate", Kind::Terminate},
 };
 
 /// The first word of `text` and the rest after the blanks that follow it.
@@ -128,90 +92,132 @@ std::string CompactJson(const std::string& text, bool object, std::string& json)
     }
 }
 
-ScriptLine ParseWords(const WordCommand& shape, const std::string& rest) {
+/// `count` words (2: ACTION CONTEXT, 1: DEVICE, 0: nothing) into `command`, and the key's
+/// settings after them when `settings` allows them.
+ScriptLine ParseWords(ScriptCommand command, const std::string& rest, std::size_t count,
+                      bool settings, const std::string& usage) {
     std::vector<std::string> words = Words(rest);
-    std::string settings;
-    if (shape.settings && words.size() > shape.words) {
+    std::string given;
+    if (settings && words.size() > count) {
         // The settings are the rest after the words, blanks and all.
-        settings = SplitWord(SplitWord(rest).second).second;
-        words.resize(shape.words);
+        given = SplitWord(SplitWord(rest).second).second;
+        words.resize(count);
     }
-    if (words.size() != shape.words) {
-        return Malformed(std::string("expected: ") + shape.usage);
+    if (words.size() != count) {
+        return Malformed(usage);
     }
     if (!AllUtf8(words)) {
         return Malformed("the words are not valid UTF-8");
     }
-    ScriptCommand command;
-    command.kind = shape.kind;
-    if (shape.words == 2) {
+    if (count == 2) {
         command.action = words[0];
         command.context = words[1];
-    } else if (shape.words == 1) {
+    } else if (count == 1) {
         command.device = words[0];
     }
-    const std::string error = settings.empty() ? "" : CompactJson(settings, true, command.text);
+    const std::string error = given.empty() ? "" : CompactJson(given, true, command.text);
     return error.empty() ? Command(command) : Malformed(error);
 }
 
-/// `send ACTION CONTEXT JSON` and `settings ACTION CONTEXT JSON` (an object).
-ScriptLine ParseKeyJson(const std::string& rest, Kind kind) {
-    const bool settings = kind == Kind::Settings;
+/// ACTION CONTEXT JSON, the JSON an object when `object`.
+ScriptLine ParseKeyJson(ScriptCommand command, const std::string& rest, bool object,
+                        const std::string& usage) {
     const auto [action, afterAction] = SplitWord(rest);
     const auto [context, payload] = SplitWord(afterAction);
     if (payload.empty()) {
-        return Malformed(settings ? "expected: settings ACTION CONTEXT JSON-OBJECT"
-                                  : "expected: send ACTION CONTEXT JSON");
+        return Malformed(usage);
     }
     if (!AllUtf8({action, context})) {
         return Malformed("the words are not valid UTF-8");
     }
-    ScriptCommand command;
-    command.kind = kind;
     command.action = action;
     command.context = context;
-    const std::string error = CompactJson(payload, settings, command.text);
+    const std::string error = CompactJson(payload, object, command.text);
     return error.empty() ? Command(command) : Malformed(error);
 }
 
-ScriptLine ParseGlobalSettings(const std::string& rest) {
+ScriptLine ParseJsonObject(ScriptCommand command, const std::string& rest,
+                           const std::string& usage) {
     if (rest.empty()) {
-        return Malformed("expected: global-settings JSON-OBJECT");
+        return Malformed(usage);
     }
-    ScriptCommand command;
-    command.kind = Kind::GlobalSettings;
     const std::string error = CompactJson(rest, true, command.text);
     return error.empty() ? Command(command) : Malformed(error);
 }
 
-ScriptLine ParseText(const TextCommand& shape, const std::string& rest) {
+ScriptLine ParseText(ScriptCommand command, const std::string& rest, const std::string& usage) {
     if (rest.empty()) {
-        return Malformed(std::string("expected: ") + shape.usage);
+        return Malformed(usage);
     }
     if (!IsUtf8(rest)) {
         return Malformed("the text is not valid UTF-8");
     }
-    ScriptCommand command;
-    command.kind = shape.kind;
     command.text = rest;
     return Command(command);
 }
 
-ScriptLine ParseTitleChanged(const std::string& rest) {
+/// ACTION CONTEXT and the rest of the line, which may be empty.
+ScriptLine ParseKeyText(ScriptCommand command, const std::string& rest, const std::string& usage) {
     const auto [action, afterAction] = SplitWord(rest);
-    const auto [context, title] = SplitWord(afterAction);
+    const auto [context, text] = SplitWord(afterAction);
     if (context.empty()) {
-        return Malformed("expected: title-changed ACTION CONTEXT [TITLE]");
+        return Malformed(usage);
     }
-    if (!AllUtf8({action, context, title})) {
+    if (!AllUtf8({action, context, text})) {
         return Malformed("the words are not valid UTF-8");
     }
-    ScriptCommand command;
-    command.kind = Kind::TitleChanged;
     command.action = action;
     command.context = context;
-    command.text = title;
+    command.text = text;
     return Command(command);
+}
+
+ScriptLine ParseKeyTicks(ScriptCommand command, const std::string& rest, const std::string& usage) {
+    const std::vector<std::string> words = Words(rest);
+    const auto ticks = words.size() == 3 ? ScriptParser::Ticks(words[2]) : std::nullopt;
+    if (!ticks) {
+        return Malformed(usage);
+    }
+    if (!AllUtf8({words[0], words[1]})) {
+        return Malformed("the words are not valid UTF-8");
+    }
+    command.action = words[0];
+    command.context = words[1];
+    command.ticks = *ticks;
+    return Command(command);
+}
+
+/// The words after the name of `event`, in the shape its row gives them.
+ScriptLine ParseEvent(const ScriptEvent& event, const std::string& rest) {
+    using Arguments = ScriptEvent::Arguments;
+    ScriptCommand command;
+    command.kind = Kind::Event;
+    command.event = &event;
+    const std::string usage =
+        std::string("expected: ") + event.word + (*event.usage == '\0' ? "" : " ") + event.usage;
+    switch (event.arguments) {
+        case Arguments::Nothing:
+            return ParseWords(command, rest, 0, false, usage);
+        case Arguments::Key:
+            return ParseWords(command, rest, 2, false, usage);
+        case Arguments::KeyAndSettings:
+            return ParseWords(command, rest, 2, true, usage);
+        case Arguments::Device:
+            return ParseWords(command, rest, 1, false, usage);
+        case Arguments::Text:
+            return ParseText(command, rest, usage);
+        case Arguments::KeyAndText:
+            return ParseKeyText(command, rest, usage);
+        case Arguments::KeyAndJson:
+            return ParseKeyJson(command, rest, false, usage);
+        case Arguments::KeyAndJsonObject:
+            return ParseKeyJson(command, rest, true, usage);
+        case Arguments::JsonObject:
+            return ParseJsonObject(command, rest, usage);
+        case Arguments::KeyAndTicks:
+            return ParseKeyTicks(command, rest, usage);
+    }
+    return Malformed(usage);
 }
 
 ScriptLine ParseWait(const std::string& rest) {
@@ -229,25 +235,6 @@ ScriptLine ParseWait(const std::string& rest) {
     ScriptCommand command;
     command.kind = Kind::Wait;
     command.milliseconds = static_cast<int>(*milliseconds);
-    return Command(command);
-}
-
-ScriptLine ParseTurn(const std::string& rest) {
-    const std::vector<std::string> words = Words(rest);
-    const auto ticks = words.size() == 3 ? ScriptParser::Ticks(words[2]) : std::nullopt;
-    if (!ticks) {
-        return Malformed(
-            "expected: turn ACTION CONTEXT TICKS (a whole number, negative "
-            "counter-clockwise)");
-    }
-    if (!AllUtf8({words[0], words[1]})) {
-        return Malformed("the words are not valid UTF-8");
-    }
-    ScriptCommand command;
-    command.kind = Kind::Turn;
-    command.action = words[0];
-    command.context = words[1];
-    command.ticks = *ticks;
     return Command(command);
 }
 
@@ -409,27 +396,15 @@ ScriptLine ScriptParser::Parse(const std::string& line) {
     if (name.empty() || name[0] == '#') {
         return {};
     }
-    for (const WordCommand& shape : kWordCommands) {
-        if (name == shape.name) {
-            return ParseWords(shape, rest);
+    if (const ScriptEvent* event = ScriptEvent::Named(name)) {
+        return ParseEvent(*event, rest);
+    }
+    for (const auto& [step, kind] : kBareSteps) {
+        if (name == step) {
+            ScriptCommand command;
+            command.kind = kind;
+            return ParseWords(command, rest, 0, false, std::string("expected: ") + step);
         }
-    }
-    for (const TextCommand& shape : kTextCommands) {
-        if (name == shape.name) {
-            return ParseText(shape, rest);
-        }
-    }
-    if (name == "send" || name == "settings") {
-        return ParseKeyJson(rest, name == "send" ? Kind::Send : Kind::Settings);
-    }
-    if (name == "global-settings") {
-        return ParseGlobalSettings(rest);
-    }
-    if (name == "title-changed") {
-        return ParseTitleChanged(rest);
-    }
-    if (name == "turn") {
-        return ParseTurn(rest);
     }
     if (name == "raw") {
         return ParseRaw(rest);

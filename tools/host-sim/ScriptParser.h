@@ -4,17 +4,13 @@
 #include <string>
 #include <vector>
 
+struct ScriptEvent;
+
 /// One step of a host script.
 struct ScriptCommand {
+    /// What the step does: sends an event of the table of them, or one of the host's own steps.
     enum class Kind {
-        Appear,
-        Disappear,
-        Down,
-        Up,
-        Press,
-        Connect,
-        Disconnect,
-        Send,
+        Event,
         Raw,
         Wait,
         Close,
@@ -22,29 +18,14 @@ struct ScriptCommand {
         Terminate,
         ExpectDatagram,
         ExpectMessage,
-        DialAppear,
-        DialDisappear,
-        Turn,
-        DialDown,
-        DialUp,
-        Push,
-        Tap,
-        Settings,
-        GlobalSettings,
-        TitleChanged,
-        InspectorAppear,
-        InspectorDisappear,
-        AppLaunch,
-        AppTerminate,
-        Wake,
-        DeepLink,
         ExpectCommand,
     };
 
     Kind kind = Kind::Raw;
-    std::string action;    ///< key commands, send, expect datagram
-    std::string context;   ///< key commands, send
-    std::string device;    ///< connect, disconnect
+    const ScriptEvent* event = nullptr;  ///< Event: the event sent
+    std::string action;                  ///< key commands, send, expect datagram
+    std::string context;                 ///< key commands, send
+    std::string device;                  ///< connect, disconnect
     std::string text;      ///< send: the JSON payload; raw: the frame; close: the reason;
                            ///< expect message: the text looked for; expect datagram: the kind;
                            ///< settings, global settings: the JSON settings; title changed: the
