@@ -58,6 +58,17 @@ std::string DescribeStatus(int status) {
     return "exited with status " + std::to_string(status);
 }
 
+/// The deck view `options` ask for (--view, --view-file), if they ask for one.
+std::unique_ptr<DeckView> ViewOf(const SimOptions& options) {
+    if (!options.view && options.viewFile.empty()) {
+        return nullptr;
+    }
+    const std::string folder = PluginLaunch::PluginFolder(
+        std::filesystem::absolute(options.pluginPath).lexically_normal());
+    return std::make_unique<DeckView>(FileContent::Read(folder + "/manifest.json").value_or(""),
+                                      folder, options.viewAssets, options.columns, options.rows);
+}
+
 }  // namespace
 
 HostSimulator::HostSimulator(const SimOptions& options, std::string platform,
@@ -642,4 +653,47 @@ std::string HostSimulator::Where(int line) {
 
 std::string HostSimulator::Timeout() const {
     return std::to_string(mOptions.timeout.count()) + " ms";
+}
+
+void HostSimulator::ServeView() {
+    try {
+        const std::string address =
+            mView->Serve([this](const ScriptCommand& command) { SendEvents(command, 0); });
+        mTranscript.Print(Transcript::kHost, "shows the deck at " + address);
+    } catch (const std::system_error& error) {
+        Problem(Transcript::kHost, std::string("cannot serve the deck's view: ") + error.what());
+    }
+}
+
+void HostSimulator::AwaitViewEnd() {
+    mTranscript.Print(Transcript::kHost,
+                      "the script has run; the view takes presses until its End button ends "
+                      "the session");
+    while (!mView->WaitForEnd(kViewCheckInterval)) {
+        // The page shows what the plugin sends: nothing here waits for it.
+        while (mHost.NextMessage(std::chrono::milliseconds(0))) {
+        }
+        while (mCompanion && mCompanion->Next(std::chrono::milliseconds(0))) {
+        }
+        if (mPlugin->WaitForExit(std::chrono::milliseconds(0))) {
+            mTranscript.Print(Transcript::kHost, "the plugin has gone: the session ends");
+            break;
+        }
+    }
+    mView->Stop();
+}
+
+void HostSimulator::WriteViewFile() {
+    if (mOptions.viewFile.empty()) {
+        return;
+    }
+    const std::string error = mView->WriteFile(mOptions.viewFile);
+    if (error.empty()) {
+        mTranscript.Print(
+            Transcript::kHost,
+            "the deck at the end is drawn in " +
+                std::filesystem::absolute(mOptions.viewFile).lexically_normal().string());
+    } else {
+        Problem(Transcript::kHost, "cannot write the deck's picture: " + error);
+    }
 }

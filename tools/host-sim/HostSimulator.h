@@ -136,8 +136,6 @@ private:
     std::string Timeout() const;
     /// "line N", or "by hand" for line 0.
     static std::string Where(int line);
-    /// The deck view the options ask for, if they ask for one (HostSimulatorView.cpp).
-    static std::unique_ptr<DeckView> ViewOf(const SimOptions& options);
     void ServeView();
     /// Keeps the session open for the hands on the page until it asks to end, or the plugin
     /// exits.
