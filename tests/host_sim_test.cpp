@@ -7,6 +7,7 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
+#include "EventFrames.h"
 #include "HostEvents.h"
 #include "PluginLaunch.h"
 #include "ScriptEvent.h"
@@ -216,6 +217,164 @@ TEST(ScriptParser, AppearTakesTheKeysSettings) {
         EXPECT_EQ(EventWord(line.command), expected.event);
         EXPECT_EQ(line.command.action, "a");
         EXPECT_EQ(line.command.text, expected.text);
+    }
+}
+
+TEST(EventFrames, EachEventSendsTheFramesAHostSends) {
+    const struct {
+        const char* line;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"appear a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"willAppear",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+             R"("state":0}})",
+         }},
+        {R"(appear a k1 {"x":1})",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"willAppear",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,)"
+             R"("settings":{"x":1},"state":0}})",
+         }},
+        {"disappear a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"willDisappear",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+             R"("state":0}})",
+         }},
+        {"down a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"keyDown",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+             R"("state":0}})",
+         }},
+        {"up a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"keyUp",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+             R"("state":0}})",
+         }},
+        {"press a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"keyDown",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+             R"("state":0}})",
+             R"({"action":"a","context":"k1","device":"DECK","event":"keyUp",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,"settings":{},)"
+             R"("state":0}})",
+         }},
+        {"connect D2",
+         {
+             R"({"device":"D2","deviceInfo":{"name":"Corvane Simulated Deck","size":{"columns":5,)"
+             R"("rows":3},"type":0},"event":"deviceDidConnect"})",
+         }},
+        {"disconnect D2",
+         {
+             R"({"device":"D2","event":"deviceDidDisconnect"})",
+         }},
+        {R"(send a k1 {"y":[1,2]})",
+         {
+             R"({"action":"a","context":"k1","event":"sendToPlugin","payload":{"y":[1,2]}})",
+         }},
+        {"dial-appear v d1",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"willAppear",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})",
+         }},
+        {R"(dial-appear v d1 {"z":2})",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"willAppear",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},)"
+             R"("settings":{"z":2}}})",
+         }},
+        {"dial-disappear v d1",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"willDisappear",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})",
+         }},
+        {"turn v d1 -3",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"dialRotate",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"pressed":false,)"
+             R"("settings":{},"ticks":-3}})",
+         }},
+        {"dial-down v d1",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"dialDown",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})",
+         }},
+        {"dial-up v d1",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"dialUp",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})",
+         }},
+        {"push v d1",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"dialDown",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})",
+             R"({"action":"v","context":"d1","device":"DECK","event":"dialUp",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"settings":{}}})",
+         }},
+        {"tap v d1",
+         {
+             R"({"action":"v","context":"d1","device":"DECK","event":"touchTap",)"
+             R"("payload":{"controller":"Encoder","coordinates":{"column":0,"row":0},"hold":false,)"
+             R"("settings":{},"tapPos":[100,50]}})",
+         }},
+        {R"(settings a k1 {"c":2})",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"didReceiveSettings",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"isInMultiAction":false,)"
+             R"("settings":{"c":2}}})",
+         }},
+        {R"(global-settings {"g":1})",
+         {
+             R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"g":1}}})",
+         }},
+        {"title-changed a k1 Play",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"titleParametersDidChange",)"
+             R"("payload":{"coordinates":{"column":0,"row":0},"settings":{},"state":0,"title":"Play",)"
+             R"("titleParameters":{"fontFamily":"","fontSize":12,"fontStyle":"Regular",)"
+             R"("fontUnderline":false,"showTitle":true,"titleAlignment":"bottom",)"
+             R"("titleColor":"#ffffff"}}})",
+         }},
+        {"inspector-appear a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"propertyInspectorDidAppear"})",
+         }},
+        {"inspector-disappear a k1",
+         {
+             R"({"action":"a","context":"k1","device":"DECK","event":"propertyInspectorDidDisappear"})",
+         }},
+        {"app-launch Music",
+         {
+             R"({"event":"applicationDidLaunch","payload":{"application":"Music"}})",
+         }},
+        {"app-terminate Music",
+         {
+             R"({"event":"applicationDidTerminate","payload":{"application":"Music"}})",
+         }},
+        {"wake",
+         {
+             R"({"event":"systemDidWakeUp"})",
+         }},
+        {"deep-link corvane://x",
+         {
+             R"({"event":"didReceiveDeepLink","payload":{"url":"corvane://x"}})",
+         }},
+        {"raw not json",
+         {
+             R"(not json)",
+         }},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.line);
+        const ScriptLine line = ScriptParser::Parse(expected.line);
+        ASSERT_EQ(line.status, Status::Command) << line.error;
+        HostEvents events("DECK");
+        EXPECT_EQ(EventFrames::Of(events, line.command), expected.frames);
     }
 }
 
