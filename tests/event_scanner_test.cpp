@@ -161,23 +161,29 @@ TEST(ESDEventScanner, ReadsWhatTheParserReadsAndNothingItRejects) {
     }
 }
 
-// Every byte value at every place of strings of up to nine bytes, so at each step of the quick
-// reader's four bytes at a time: it takes printable ASCII but the quote and the backslash, and
-// leaves the rest to the general way, which reads what the parser reads.
+// Every byte value at every place of strings of up to 33 bytes, last in the message and before
+// a longer text, so in each of the quick reader's steps of sixteen bytes (read past the string's
+// end) and in the bytes after them: it takes printable ASCII but the quote and the backslash,
+// and leaves the rest to the general way, which reads what the parser reads.
 TEST(ESDEventScanner, QuickReaderTakesEachByteOfAStringAsThePlainFormSays) {
     for (unsigned value = 0; value < 256; ++value) {
         const char byte = static_cast<char>(value);
         const bool plain = value >= 0x20 && value <= 0x7e && byte != '"' && byte != '\\';
-        for (std::size_t length = 1; length <= 9; ++length) {
+        for (std::size_t length = 1; length <= 33; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string action(length, 'a');
                 action[at] = byte;
-                const std::string message = R"({"event":"keyDown","action":")" + action + "\"}";
-                SCOPED_TRACE(testing::Message() << value << " at " << at << " of " << length);
-                ESDEventFields quick;
-                ASSERT_EQ(ESDEventScanner::Scan(message, quick), plain);
-                if (plain) {
-                    EXPECT_EQ(quick.action, action);
+                for (const std::string& message :
+                     {R"({"event":"keyDown","action":")" + action + "\"}",
+                      R"({"action":")" + action + R"(","event":"keyDown"})"}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << value << " at " << at << " of " << length << " in " << message);
+                    ESDEventFields quick;
+                    ASSERT_EQ(ESDEventScanner::Scan(message, quick), plain);
+                    if (plain) {
+                        EXPECT_EQ(quick.action, action);
+                        EXPECT_EQ(quick.event, "keyDown");
+                    }
                 }
             }
         }

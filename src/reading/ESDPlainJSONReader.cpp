@@ -6,6 +6,10 @@
 
 #include "reading/ReadingLimits.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 /// The bytes a plain string holds as they are: printable ASCII but the quote and the backslash.
@@ -18,6 +22,20 @@ constexpr std::array<bool, 256> kInPlainString = [] {
 }();
 
 }  // namespace
+
+#if defined(__SSE2__)
+std::size_t ESDPlainJSONReader::PlainPrefix(const char* bytes) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    // Compared as signed bytes: those of 0x80 and above are below 0x20 too.
+    const __m128i plain =
+        _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                         _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1f)),
+                                       _mm_cmplt_epi8(block, _mm_set1_epi8(0x7f))));
+    const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xffffU;
+    return outside == 0 ? kBlock : static_cast<std::size_t>(__builtin_ctz(outside));
+}
+#endif
 
 bool ESDPlainJSONReader::Value(json* out, int depth) {
     switch (Peek()) {
@@ -57,11 +75,17 @@ bool ESDPlainJSONReader::String(std::string_view& out) {
     }
     const std::size_t start = mAt;
     const std::size_t size = mText.size();
-    // Four bytes a step while there are four: a table lookup each, one branch for the four.
-    while (size - mAt >= 4 && kInPlainString[Byte(mAt)] && kInPlainString[Byte(mAt + 1)] &&
-           kInPlainString[Byte(mAt + 2)] && kInPlainString[Byte(mAt + 3)]) {
-        mAt += 4;
+#if defined(__SSE2__)
+    // Sixteen bytes a step while the message has sixteen more, read past the string's end: the
+    // step that holds the closing quote ends the string, so most take a single step.
+    while (size - mAt >= kBlock) {
+        const std::size_t plain = PlainPrefix(mText.data() + mAt);
+        mAt += plain;
+        if (plain < kBlock) {
+            break;
+        }
     }
+#endif
     while (mAt < size && kInPlainString[Byte(mAt)]) {
         ++mAt;
     }

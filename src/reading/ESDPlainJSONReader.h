@@ -64,6 +64,15 @@ public:
     /// Reads a string; `out` views the text between the quotes.
     bool String(std::string_view& out);
 
+#if defined(__SSE2__)
+    /// The bytes a plain string holds as they are at the start of the kBlock bytes at `bytes`:
+    /// how many there are before the first other one, kBlock when all are.
+    static std::size_t PlainPrefix(const char* bytes);
+
+    /// How many bytes PlainPrefix looks at.
+    static constexpr std::size_t kBlock = 16;
+#endif
+
 private:
     std::string_view mText;
     std::size_t mAt = 0;
@@ -77,7 +86,9 @@ private:
     }
 
     /// The byte at `at`, as an index.
-    unsigned char Byte(std::size_t at) const { return static_cast<unsigned char>(mText[at]); }
+    unsigned char Byte(std::size_t at) const {
+        return static_cast<unsigned char>(mText[at]);
+    }
     bool Array(json* out, int depth);
     bool StringValue(json* out);
     bool Literal(std::string_view word, json value, json* out);
