@@ -82,18 +82,22 @@ bool ESDPlainJSONReader::String(std::string_view& out) {
         const std::size_t plain = PlainPrefix(mText.data() + mAt);
         mAt += plain;
         if (plain < kBlock) {
-            break;
+            return StringEnd(start, out);
         }
     }
 #endif
     while (mAt < size && kInPlainString[Byte(mAt)]) {
         ++mAt;
     }
+    return StringEnd(start, out);
+}
+
+bool ESDPlainJSONReader::StringEnd(std::size_t start, std::string_view& out) {
     // Escapes, control characters and UTF-8 are the general parser's to check.
-    if (mAt == size || mText[mAt] != '"') {
+    if (mAt == mText.size() || mText[mAt] != '"') {
         return false;
     }
-    out = mText.substr(start, mAt - start);
+    out = std::string_view(mText.data() + start, mAt - start);
     ++mAt;
     return true;
 }

@@ -89,6 +89,8 @@ private:
     unsigned char Byte(std::size_t at) const {
         return static_cast<unsigned char>(mText[at]);
     }
+    /// Ends the string that began at `start` when the next byte is its closing quote.
+    bool StringEnd(std::size_t start, std::string_view& out);
     bool Array(json* out, int depth);
     bool StringValue(json* out);
     bool Literal(std::string_view word, json value, json* out);
