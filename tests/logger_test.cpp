@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <future>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "logging/LogConfig.h"
 #include "logging/LogEscaping.h"
+#include "logging/LogLead.h"
 #include "logging/LogPrivacy.h"
 #include "logging/Logger.h"
 #include "platform/SystemLog.h"
@@ -84,6 +86,25 @@ TEST(Logger, LineBreaksAndControlBytesInsideALineAreEscaped) {
     }
 }
 
+// The line "Close with reason: " and `text` make, written with the lead as a text (measured
+// for escapes) and as a LogLead (written as it stands): the text from outside is escaped either
+// way.
+void ExpectShown(const std::string& text, const std::string& shown) {
+    constexpr LogLead kLead("Close with reason: ");
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(testing::Message() << shown << (known ? " (LogLead)" : ""));
+        LogPipe pipe;
+        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
+        if (known) {
+            logger.Write(kLead, text);
+        } else {
+            logger.Write("Close with reason: ", text);
+        }
+        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
+        EXPECT_EQ(pipe.ReadAll(), shown);
+    }
+}
+
 // A text from outside is taken by its length: a NUL or a line end inside or at its end is
 // shown, not taken for the end of the text or of the line.
 TEST(Logger, TextFromOutsideIsWrittenWhole) {
@@ -97,12 +118,31 @@ TEST(Logger, TextFromOutsideIsWrittenWhole) {
         {"", "Close with reason: \n"},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.shown);
-        LogPipe pipe;
-        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
-        logger.Write("Close with reason: ", test.text);
-        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
-        EXPECT_EQ(pipe.ReadAll(), test.shown);
+        ExpectShown(test.text, test.shown);
+    }
+}
+
+// A lead is written without being measured, so only what LogEscaping writes as it stands may
+// be one; anything else is refused when the lead is built.
+TEST(LogLead, TakesOnlyWhatIsWrittenAsItStands) {
+    static_assert(LogLead("OnMessage: ").Text() == "OnMessage: ");
+    const struct {
+        std::string text;
+        bool plain;
+    } cases[] = {
+        {"OnMessage: ", true}, {" ~!\"#%", true},   {"", true},
+        {"a\\b", false},       {"tab\t", false},    {"end\n", false},
+        {"\x7f", false},       {"\xc3\xa9", false}, {std::string("\0", 1), false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(LogLead::IsPlain(test.text), test.plain);
+        if (test.plain) {
+            EXPECT_EQ(LogEscaping::Size(test.text), test.text.size());
+            EXPECT_EQ(LogLead(test.text).Text(), test.text);
+        } else {
+            EXPECT_THROW(LogLead{test.text}, std::invalid_argument);
+        }
     }
 }
 
@@ -150,12 +190,7 @@ TEST(Logger, BackslashFromOutsideCannotPassForAnEscape) {
         {"C:\\\\dir", "Close with reason: C:\\\\\\\\dir\n"},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.shown);
-        LogPipe pipe;
-        Logger logger(pipe.WriteEnd(), nullptr, false, 1 << 16);
-        logger.Write("Close with reason: ", test.text);
-        ASSERT_TRUE(logger.Flush(milliseconds(5000)));
-        EXPECT_EQ(pipe.ReadAll(), test.shown);
+        ExpectShown(test.text, test.shown);
     }
 }
 

@@ -193,13 +193,17 @@ ESDConnectionManager::WebsocketClient::connection_ptr ConnectionOf(
     return client->get_con_from_hdl(std::move(connectionHandle));
 }
 
+constexpr LogLead kFailedLead("Failed with reason: ");
+constexpr LogLead kCloseLead("Close with reason: ");
+constexpr LogLead kOnMessageLead("OnMessage: ");
+
 }  // namespace
 
 void ESDConnectionManager::OnFail(WebsocketClient* client,
                                   websocketpp::connection_hdl connectionHandle) {
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_ec().message() : "";
-    Logger::LogText("Failed with reason: ", reason);
+    Logger::LogText(kFailedLead, reason);
     if (connection) {
         LoopSocketPlatform::EndConnection(connection->get_raw_socket());
     }
@@ -210,7 +214,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
                                    websocketpp::connection_hdl connectionHandle) {
     const auto connection = ConnectionOf(client, std::move(connectionHandle));
     const std::string reason = connection ? connection->get_remote_close_reason() : "";
-    Logger::LogText("Close with reason: ", reason);
+    Logger::LogText(kCloseLead, reason);
     // A host that sent its close frame and keeps TCP open leaves the library's read pending.
     if (connection) {
         LoopSocketPlatform::EndConnection(connection->get_raw_socket());
@@ -224,7 +228,7 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         return;
     }
     const std::string& text = message->get_payload();
-    Logger::LogText("OnMessage: ", Logger::Instance().Private(text));
+    Logger::LogText(kOnMessageLead, Logger::Instance().Private(text));
     mHandling = true;
     try {
         ESDEventDispatcher::Dispatch(text, *mPlugin, mHandlerFailures);

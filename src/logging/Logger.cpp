@@ -152,7 +152,7 @@ void Logger::Log(const char* format, ...) {
     va_end(arguments);
 }
 
-void Logger::LogText(std::string_view lead, std::string_view text) {
+void Logger::LogText(const LogLead& lead, std::string_view text) {
     Instance().Write(lead, text);
 }
 
@@ -199,6 +199,11 @@ void Logger::Write(std::string_view lead, std::string_view text) {
     Enqueue(pieces, 2);
 }
 
+void Logger::Write(const LogLead& lead, std::string_view text) {
+    Piece pieces[] = {{lead.Text(), false, true}, {text, true}};
+    Enqueue(pieces, 2);
+}
+
 void Logger::Enqueue(Piece* pieces, std::size_t count) {
     std::string_view mark;
     std::size_t room = corvane::kLogLineLimit;
@@ -210,8 +215,9 @@ void Logger::Enqueue(Piece* pieces, std::size_t count) {
             mark = kTruncatedMark;
         }
         room -= piece->text.size();
-        // The constant Private gives for every message is plain: only a text can need escapes.
-        const std::size_t size = piece->text.data() == kPrivateText
+        // A lead and the constant Private gives for every message are plain: only a text from
+        // outside can need escapes.
+        const std::size_t size = piece->plain || piece->text.data() == kPrivateText
                                      ? piece->text.size()
                                      : LogEscaping::Size(piece->text);
         plain = plain && size == piece->text.size();

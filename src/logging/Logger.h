@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "logging/LogConfig.h"
+#include "logging/LogLead.h"
 #include "platform/FormatCheck.h"
 
 class SystemLog;
@@ -42,7 +43,7 @@ public:
 
     /// One line of `lead` followed by `text` from outside, both taken whole by their length: a
     /// NUL or a line end in `text` is written escaped like any other (see Write).
-    static void LogText(std::string_view lead, std::string_view text);
+    static void LogText(const LogLead& lead, std::string_view text);
 
     /// In a line of Log, the text of each "%s" is taken as outside text and the rest (the
     /// format's words and numbers) as our own; a system log that keeps outside text private
@@ -63,6 +64,9 @@ public:
     /// off; `text` is kept private where the system log keeps outside text so.
     void Write(std::string_view lead, std::string_view text);
 
+    /// Queues one line as Write(lead, text) does, the lead written as it stands.
+    void Write(const LogLead& lead, std::string_view text);
+
     /// Waits until every queued line has been written, for as long as the writer gets on:
     /// gives up (false) once it has written nothing for `stallLimit`.
     bool Flush(std::chrono::milliseconds stallLimit);
@@ -75,6 +79,7 @@ private:
     struct Piece {
         std::string_view text;
         bool outside;
+        bool plain = false;  ///< known to need no escapes
     };
 
     /// One sink's queue and writer: each sink takes lines at its own pace.
