@@ -152,6 +152,10 @@ void Logger::Log(const char* format, ...) {
     va_end(arguments);
 }
 
+void Logger::LogText(std::string_view lead, std::string_view text) {
+    Instance().Write(lead, text);
+}
+
 void Logger::LogText(const LogLead& lead, std::string_view text) {
     Instance().Write(lead, text);
 }

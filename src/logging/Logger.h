@@ -43,6 +43,9 @@ public:
 
     /// One line of `lead` followed by `text` from outside, both taken whole by their length: a
     /// NUL or a line end in `text` is written escaped like any other (see Write).
+    static void LogText(std::string_view lead, std::string_view text);
+
+    /// LogText with a lead known plain (LogLead), written as it stands: for lines logged often.
     static void LogText(const LogLead& lead, std::string_view text);
 
     /// In a line of Log, the text of each "%s" is taken as outside text and the rest (the
