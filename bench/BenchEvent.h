@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "HostEvents.h"
+#include "devkit/HostEvents.h"
 
 // The plugin identity and the key event every benchmark uses, named once.
 namespace bench {

@@ -10,8 +10,8 @@
 #include "BenchEvent.h"
 #include "Common/ESDEventDispatcher.h"
 #include "CorvaneRemotePlugin.h"
-#include "DatagramReceiver.h"
 #include "UDPClient.h"
+#include "devkit/DatagramReceiver.h"
 #include "reading/ESDEventScanner.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <asio/steady_timer.hpp>
 
 #include "Common/ESDConnectionManager.h"
-#include "HostServer.h"
-#include "TextQueue.h"
 #include "connection/LoopWork.h"
+#include "devkit/HostServer.h"
+#include "devkit/TextQueue.h"
 #include "logging/Logger.h"
 #include "support/Loopback.h"
 #include "support/RecordingPlugin.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "DatagramReceiver.h"
 #include "UDPClient.h"
+#include "devkit/DatagramReceiver.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "DeckView.h"
-#include "HostEvents.h"
-#include "ScriptEvent.h"
-#include "ViewRequest.h"
+#include "devkit/HostEvents.h"
+#include "devkit/TemporaryFolder.h"
+#include "host-sim/DeckView.h"
+#include "host-sim/ScriptEvent.h"
+#include "host-sim/ViewRequest.h"
 #include "support/Loopback.h"
-#include "support/TemporaryFolder.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Common/EPLJSONUtils.h"
-#include "DeckState.h"
-#include "HostEvents.h"
-#include "ScriptEvent.h"
-#include "ViewFile.h"
-#include "ViewRequest.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/DeckState.h"
+#include "host-sim/ScriptEvent.h"
+#include "host-sim/ViewFile.h"
+#include "host-sim/ViewRequest.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
+#include "devkit/TemporaryFolder.h"
 #include "process/FileContent.h"
-#include "support/TemporaryFolder.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include <websocketpp/config/asio_no_tls_client.hpp>
 #include <websocketpp/sha1/sha1.hpp>
 
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
-#include "HostEvents.h"
-#include "HostServer.h"
-#include "KeyDatagram.h"
-#include "PluginLaunch.h"
-#include "ProcessStats.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/HostEvents.h"
+#include "devkit/HostServer.h"
+#include "devkit/KeyDatagram.h"
+#include "devkit/PluginLaunch.h"
+#include "devkit/ProcessStats.h"
 #include "remote/RemoteConfig.h"
 #include "support/Loopback.h"
 #include "support/PluginLauncher.h"

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HostServer.h"
-#include "PluginLaunch.h"
-#include "ProcessStats.h"
+#include "devkit/HostServer.h"
+#include "devkit/PluginLaunch.h"
+#include "devkit/ProcessStats.h"
 #include "process/FileContent.h"
 #include "support/PluginLauncher.h"
 

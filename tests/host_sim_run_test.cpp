@@ -13,12 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
-#include "KeyDatagram.h"
-#include "LoopbackPort.h"
-#include "ProcessStats.h"
-#include "Transcript.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/KeyDatagram.h"
+#include "devkit/LoopbackPort.h"
+#include "devkit/ProcessStats.h"
+#include "devkit/TemporaryFolder.h"
+#include "host-sim/Transcript.h"
 #include "remote/RemoteConfig.h"
 #include "support/Loopback.h"
 
@@ -48,18 +49,10 @@ std::size_t Count(const std::string& text, const std::string& part) {
 /// Runs corvane-host-sim in a scratch folder that holds the scripts and stub plugins.
 class HostSimRun : public ::testing::Test {
 protected:
-    std::filesystem::path folder;
+    TemporaryFolder scratch;
+    std::filesystem::path folder = scratch.Path();
 
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane-host-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-
-    void TearDown() override {
-        KillRecorded("sleeper.pid");
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { KillRecorded("sleeper.pid"); }
 
     /// The path of `name` in the scratch folder.
     std::string At(const std::string& name) const { return (folder / name).string(); }

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ExpectedCommand.h"
-#include "HostEvents.h"
-#include "ScriptParser.h"
-#include "SettingsStore.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/ExpectedCommand.h"
+#include "host-sim/ScriptParser.h"
+#include "host-sim/SettingsStore.h"
 
 namespace {
 

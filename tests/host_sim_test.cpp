@@ -7,14 +7,14 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
-#include "EventFrames.h"
-#include "HostEvents.h"
-#include "PluginLaunch.h"
-#include "ScriptEvent.h"
-#include "ScriptParser.h"
-#include "SimOptions.h"
-#include "TextQueue.h"
-#include "Transcript.h"
+#include "devkit/HostEvents.h"
+#include "devkit/PluginLaunch.h"
+#include "devkit/TextQueue.h"
+#include "host-sim/EventFrames.h"
+#include "host-sim/ScriptEvent.h"
+#include "host-sim/ScriptParser.h"
+#include "host-sim/SimOptions.h"
+#include "host-sim/Transcript.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
-#include "HostEvents.h"
-#include "HostServer.h"
-#include "KeyDatagram.h"
-#include "PluginLaunch.h"
-#include "ProcessStats.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/HostEvents.h"
+#include "devkit/HostServer.h"
+#include "devkit/KeyDatagram.h"
+#include "devkit/PluginLaunch.h"
+#include "devkit/ProcessStats.h"
 #include "remote/RemoteConfig.h"
 
 // An idle plugin sleeps: while nothing arrives, no timer, log writer or thread of its own may

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "CorvaneRemotePlugin.h"
-#include "DatagramEntry.h"
-#include "DatagramReceiver.h"
-#include "KeyDatagram.h"
-#include "ListenArguments.h"
 #include "UDPClient.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/KeyDatagram.h"
+#include "listen/DatagramEntry.h"
+#include "listen/ListenArguments.h"
 #include "remote/RemoteConfig.h"
 #include "support/Loopback.h"
 #include "support/PluginLauncher.h"

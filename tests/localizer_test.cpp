@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Common/ESDLocalizer.h"
-#include "support/TemporaryFolder.h"
+#include "devkit/TemporaryFolder.h"
 
 namespace {
 

@@ -105,23 +105,6 @@ void ExpectShown(const std::string& text, const std::string& shown) {
     }
 }
 
-// A text from outside is taken by its length: a NUL or a line end inside or at its end is
-// shown, not taken for the end of the text or of the line.
-TEST(Logger, TextFromOutsideIsWrittenWhole) {
-    const struct {
-        std::string text;
-        std::string shown;
-    } cases[] = {
-        {std::string("pre\0post", 8), "Close with reason: pre\\x00post\n"},
-        {std::string("\0\0", 2), "Close with reason: \\x00\\x00\n"},
-        {"bye\n", "Close with reason: bye\\n\n"},
-        {"", "Close with reason: \n"},
-    };
-    for (const auto& test : cases) {
-        ExpectShown(test.text, test.shown);
-    }
-}
-
 // A lead is written without being measured, so only what LogEscaping writes as it stands may
 // be one; anything else is refused when the lead is built.
 TEST(LogLead, TakesOnlyWhatIsWrittenAsItStands) {
@@ -175,13 +158,19 @@ TEST(LogEscaping, EveryByteAsTheTableSays) {
     }
 }
 
-// A backslash from outside is escaped itself, so that no outside text reads like an escape
-// the logger wrote: a backslash and an "n" are not a line feed.
-TEST(Logger, BackslashFromOutsideCannotPassForAnEscape) {
+// A text from outside is taken by its length: a NUL or a line end inside or at its end is
+// shown, not taken for the end of the text or of the line. A backslash from outside is escaped
+// itself, so that no outside text reads like an escape the logger wrote: a backslash and an "n"
+// are not a line feed.
+TEST(Logger, TextFromOutsideIsWrittenWholeAndCannotPassForAnEscape) {
     const struct {
         std::string text;
         std::string shown;
     } cases[] = {
+        {std::string("pre\0post", 8), "Close with reason: pre\\x00post\n"},
+        {std::string("\0\0", 2), "Close with reason: \\x00\\x00\n"},
+        {"bye\n", "Close with reason: bye\\n\n"},
+        {"", "Close with reason: \n"},
         {"x\\nCompanion listening again", "Close with reason: x\\\\nCompanion listening again\n"},
         {"x\nCompanion listening again", "Close with reason: x\\nCompanion listening again\n"},
         {"\\x00", "Close with reason: \\\\x00\n"},

@@ -7,7 +7,7 @@
 
 #include "Common/ESDUtilities.h"
 #include "WideText.h"
-#include "support/TemporaryFolder.h"
+#include "devkit/TemporaryFolder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "HostEvents.h"
-#include "ManifestCheck.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/ManifestCheck.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ChildProcess.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/TemporaryFolder.h"
 #include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
@@ -95,12 +96,8 @@ std::set<std::string> Platforms(const json& manifest) {
 class PackageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/corvane-package-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
         mLinuxManifest = json::parse(ReadBytes(kLinuxBuild / kPlugin / "manifest.json"));
     }
-    void TearDown() override { fs::remove_all(mRoot); }
 
     /// A release build folder for another platform: the Linux build's folder with `manifest`
     /// and an executable `name` starting with `bytes`, and its debug information beside the
@@ -219,7 +216,8 @@ protected:
                ("corvane-remote-" + mLinuxManifest["Version"].get<std::string>() + "-debug");
     }
 
-    fs::path mRoot;
+    TemporaryFolder mFolder;
+    fs::path mRoot = mFolder.Path();
     json mLinuxManifest;
     std::string mStdout;
     std::string mStderr;

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "Common/EPLJSONUtils.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/TemporaryFolder.h"
 #include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
-#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -366,9 +366,8 @@ TEST(PluginFolder, DialActionHasTheHostsDialForm) {
 // The host's plugins folder gets what a package ships: the executable without its debug
 // information and symbols, which stay in the build, where the executable's debug link finds them.
 TEST(PluginFolder, InstallCopiesTheFolderWithTheExecutableAsPackaged) {
-    char pattern[] = "/tmp/corvane-install-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path prefix = pattern;
+    const TemporaryFolder folder;
+    const fs::path prefix = folder.Path();
     ChildProcess install(CORVANE_CMAKE_COMMAND,
                          {"--install", CORVANE_BINARY_DIR, "--prefix", prefix.string()});
     EXPECT_EQ(install.WaitForExit(std::chrono::seconds(60)), 0) << install.Stderr();
@@ -392,7 +391,6 @@ TEST(PluginFolder, InstallCopiesTheFolderWithTheExecutableAsPackaged) {
               fs::file_size(kFolder / "corvane-remote"));
     const std::string debug = sections(fs::path(CORVANE_BINARY_DIR) / "corvane-remote.debug");
     EXPECT_NE(debug.find(" .debug_info "), std::string::npos) << debug;
-    fs::remove_all(prefix);
 }
 
 }  // namespace

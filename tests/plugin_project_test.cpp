@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ChildProcess.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/TemporaryFolder.h"
 #include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
-#include "support/TemporaryFolder.h"
 
 // A plugin's own project outside this tree (tests/support/plugin_project), copied into an empty
 // folder and built on the plumbing as its author would: added as a subfolder, and installed and

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <string>
 
-#include "ChildProcess.h"
-#include "ProcessStats.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/ProcessStats.h"
 
 namespace {
 

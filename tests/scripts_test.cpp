@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/TemporaryFolder.h"
 #include "remote/RemoteConfig.h"
 #include "support/FolderFiles.h"
-#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -39,14 +39,10 @@ std::vector<fs::path> Scripts(const fs::path& scripts) {
 class ScriptsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/corvane-scripts-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mProject = pattern;
         fs::copy(fs::path(CORVANE_SOURCE_DIR) / "scripts", mProject / "scripts",
                  fs::copy_options::recursive);
         mFiles = FilesBelow(mProject);
     }
-    void TearDown() override { fs::remove_all(mProject); }
 
     /// Runs `script` with `arguments`, bounded by a second; its exit status, -1 when it ran longer.
     int Run(const fs::path& script, const std::vector<std::string>& arguments) {
@@ -59,7 +55,8 @@ protected:
         return status.value_or(-1);
     }
 
-    fs::path mProject;
+    TemporaryFolder mFolder;
+    fs::path mProject = mFolder.Path();
     std::set<std::string> mFiles;
     std::string mStdout;
     std::string mStderr;

@@ -10,11 +10,11 @@
 
 #include <asio/io_context.hpp>
 
-#include "LoopbackPort.h"
 #include "TCPClient.h"
 #include "TCPServer.h"
 #include "UDPClient.h"
 #include "UDPServer.h"
+#include "devkit/LoopbackPort.h"
 #include "platform/SocketPlatform.h"
 #include "remote/DatagramWatch.h"
 #include "support/CoutCapture.h"

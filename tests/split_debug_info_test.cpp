@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/TemporaryFolder.h"
 #include "support/FolderFiles.h"
 
 namespace {
@@ -30,13 +31,6 @@ std::string Sections(const fs::path& file) {
 /// from an executable built with debug information (corvane-listen of this build).
 class SplitDebugInfoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane-split-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
-
     int Split(const std::string& executable) {
         ChildProcess split(CORVANE_CMAKE_COMMAND,
                            {std::string("-DOBJCOPY=") + CORVANE_OBJCOPY,
@@ -49,7 +43,8 @@ protected:
     fs::path Shipped() const { return mFolder / "plugin" / "corvane-listen"; }
     fs::path Debug() const { return mFolder / "corvane-listen.debug"; }
 
-    fs::path mFolder;
+    TemporaryFolder mScratch;
+    fs::path mFolder = mScratch.Path();
     std::string mStderr;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "devkit/TemporaryFolder.h"
 #include "logging/Logger.h"
 #include "logging/RetryPacer.h"
 #include "platform/SystemLog.h"
@@ -97,19 +98,8 @@ std::optional<Record> Parse(const std::string& record) {
 /// A log socket path in a temporary folder of its own, removed afterwards.
 class SystemLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        path = folder + "/log";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    std::string folder;
-    std::string path;
+    TemporaryFolder folder;
+    std::string path = folder.Path() + "/log";
 };
 
 TEST_F(SystemLogTest, RecordShapeWhateverTheIdentityLength) {

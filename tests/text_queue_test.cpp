@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "TextQueue.h"
+#include "devkit/TextQueue.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "DatagramReceiver.h"
 #include "UDPClient.h"
+#include "devkit/DatagramReceiver.h"
 #include "support/Loopback.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
 #include "UDPServer.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
 #include "support/Loopback.h"
 #include "support/ReceivedText.h"
 #include "support/StdoutCapture.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
-#include "HostEvents.h"
-#include "HostServer.h"
-#include "KeyDatagram.h"
-#include "PluginLaunch.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/HostEvents.h"
+#include "devkit/HostServer.h"
+#include "devkit/KeyDatagram.h"
+#include "devkit/PluginLaunch.h"
 #include "remote/RemoteConfig.h"
 
 // One whole run of the executable under valgrind's memcheck: registration, key events, shown

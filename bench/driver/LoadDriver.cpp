@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "BenchEvent.h"
-#include "ChildProcess.h"
-#include "HostServer.h"
-#include "PluginLaunch.h"
-#include "ProcessStats.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/HostServer.h"
+#include "devkit/PluginLaunch.h"
+#include "devkit/ProcessStats.h"
 #include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "DatagramReceiver.h"
+#include "devkit/DatagramReceiver.h"
 #include "driver/Measurement.h"
 
 class HostServer;

@@ -1,12 +1,9 @@
 // Launches corvane-remote, the Node.js baseline and the floor forwarder in turn, as a host would,
 // measures each over several runs (alternating them, so drift hits all alike) and prints the
 // table of medians. Its last line is the ratios line.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -14,7 +11,8 @@
 
 #include "BenchEvent.h"
 #include "CorvaneRemotePlugin.h"
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
+#include "devkit/TemporaryFolder.h"
 #include "driver/LoadDriver.h"
 #include "driver/ResultTable.h"
 
@@ -63,12 +61,6 @@ bool ParseOptions(int argc, char* argv[], Options& options) {
     return argc % 2 == 1;
 }
 
-// A new folder of our own, or nothing when none can be made.
-std::string TemporaryFolder() {
-    char folder[] = "/tmp/corvane-bench-XXXXXX";
-    return mkdtemp(folder) != nullptr ? folder : "";
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,14 +70,15 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // Each run leaves megabytes of log lines: a folder of our own is removed after a good run.
-    const bool temporary = options.settings.outputFolder.empty();
-    if (temporary) {
-        options.settings.outputFolder = TemporaryFolder();
-        if (options.settings.outputFolder.empty()) {
-            std::cerr << "bench_driver: cannot make a folder in /tmp: " << std::strerror(errno)
-                      << "\n";
+    std::optional<TemporaryFolder> temporary;
+    if (options.settings.outputFolder.empty()) {
+        try {
+            temporary.emplace();
+        } catch (const std::exception& exception) {
+            std::cerr << "bench_driver: " << exception.what() << "\n";
             return 1;
         }
+        options.settings.outputFolder = temporary->Path();
     }
     if (CorvaneRemotePlugin::DatagramText(bench::kAction, "keyDown") != bench::kKeyDownDatagram) {
         std::cerr << "the expected datagram is not the one corvane-remote makes\n";
@@ -117,13 +110,12 @@ int main(int argc, char* argv[]) {
             }
         }
     } catch (const std::exception& exception) {
+        if (temporary) {
+            temporary->Keep();
+        }
         std::cerr << "bench_driver: " << exception.what() << " (output kept in "
                   << options.settings.outputFolder << ")\n";
         return 1;
-    }
-    if (temporary) {
-        std::error_code ignored;
-        std::filesystem::remove_all(options.settings.outputFolder, ignored);
     }
     std::cout << "medians of " << options.runs << " runs; " << options.settings.latencySamples
               << " latency samples and " << options.settings.floodEvents

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "BenchEvent.h"
-#include "ChildProcess.h"
-#include "DatagramReceiver.h"
-#include "HostServer.h"
-#include "PluginLaunch.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/HostServer.h"
+#include "devkit/PluginLaunch.h"
 #include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 

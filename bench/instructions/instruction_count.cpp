@@ -3,12 +3,9 @@
 // nobody listening on the companion's port (the floor then sends an alert per press, as
 // corvane-remote does). Counts, unlike times, hold on a loaded machine. Its last line is the
 // ratios line.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -16,7 +13,8 @@
 #include <vector>
 
 #include "BenchEvent.h"
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
+#include "devkit/TemporaryFolder.h"
 #include "instructions/InstructionCount.h"
 
 namespace {
@@ -84,20 +82,16 @@ int main(int argc, char* argv[]) {
         std::cerr << kUsage;
         return 2;
     }
-    char folder[] = "/tmp/corvane-instructions-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        std::cerr << "instruction_count: cannot make a folder in /tmp: " << std::strerror(errno)
-                  << "\n";
-        return 1;
-    }
     std::vector<Row> rows = {
         {{"corvane-remote", CORVANE_REMOTE_PATH, {}, true}, {}, {}},
         {{"floor", FLOOR_FORWARDER_PATH, {}, false}, {bench::kFloorAlertOption}, {}}};
     if (!options.earlier.empty()) {
         rows.push_back({{"earlier", options.earlier, {}, true}, {}, {}});
     }
+    std::optional<TemporaryFolder> folder;
     try {
-        InstructionCount counter(options.valgrind, folder);
+        folder.emplace();
+        InstructionCount counter(options.valgrind, folder->Path());
         for (Row& row : rows) {
             for (int mode = 0; mode < kModeCount; ++mode) {
                 Subject subject = row.subject;
@@ -109,11 +103,13 @@ int main(int argc, char* argv[]) {
             }
         }
     } catch (const std::exception& exception) {
+        // Its message may name a file in the folder.
+        if (folder) {
+            folder->Keep();
+        }
         std::cerr << "instruction_count: " << exception.what() << "\n";
         return 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 
     std::printf(
         "instructions per key event (callgrind, all threads; runs of %zu and %zu events)\n\n",

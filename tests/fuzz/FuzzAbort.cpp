@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 
 void FuzzPropertyBroken(const char* property) {
     std::fprintf(stderr, "fuzz property does not hold: %s\n", property);

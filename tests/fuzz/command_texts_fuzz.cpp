@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Common/ESDMessages.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 // The texts of the commands to the host, built from any texts, numbers and JSON values
 // (the input split at NUL bytes). A text is either refused with the JSON library's type error,

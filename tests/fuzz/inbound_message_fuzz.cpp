@@ -12,9 +12,9 @@
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ShownKeys.h"
 #include "CorvaneRemotePlugin.h"
-#include "DatagramReceiver.h"
-#include "FuzzCheck.h"
-#include "KeyDatagram.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/KeyDatagram.h"
+#include "fuzz/FuzzCheck.h"
 #include "reading/ESDEventScanner.h"
 
 // One text message from the host, through parsing and dispatch into the real plugin, whose

@@ -7,8 +7,8 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDLocalizer.h"
-#include "FuzzCheck.h"
-#include "support/TemporaryFolder.h"
+#include "devkit/TemporaryFolder.h"
+#include "fuzz/FuzzCheck.h"
 
 // A language file through the localizer. The input is a language name, a line feed, and the
 // file's text; the file is written as "xx.json" in a plugin folder, and a valid table waits as

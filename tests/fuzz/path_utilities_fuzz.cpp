@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Common/ESDUtilities.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 // The path utilities on any two texts (the input split at its first NUL byte): joining, the
 // folder part, and the upward search for the plugin folder, checked by what must hold of their

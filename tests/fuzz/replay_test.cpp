@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzCheck.h"
-#include "ReplayFolders.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/ReplayFolders.h"
 #include "process/FileContent.h"
 
 // Runs a fuzz target, without libFuzzer, over its seed corpus and its kept regression cases, so

@@ -9,8 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "DatagramReceiver.h"
-#include "LoopbackPort.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/LoopbackPort.h"
 
 /// The companion's port on 127.0.0.1, bound for the whole test, listening or not at the test's
 /// word. Not listening, its socket is connected to its own address: the system then has no

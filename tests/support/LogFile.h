@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TemporaryFolder.h"
+#include "devkit/TemporaryFolder.h"
 
 /// A file standing in for standard error, on every platform (a pipe is POSIX's): the test
 /// reads back what the logger wrote once it has flushed.

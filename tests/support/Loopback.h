@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include "LoopbackPort.h"
+#include "devkit/LoopbackPort.h"
 
 // Sockets on 127.0.0.1 that a test drives by hand, as the peer of the class under test (the ports
 // and the address: LoopbackPort).

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "devkit/ChildProcess.h"
 
 /// Whether CORVANE_TEST_LAUNCHER names a program that starts the programs under test.
 inline bool LaunchedThroughAnotherProgram() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "TemporaryFolder.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/TemporaryFolder.h"
 
 /// The probe executable copied to `relativeFolder` inside a temporary folder, the way a
 /// plugin's executable sits in its bundle.

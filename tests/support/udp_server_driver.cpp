@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "StrictNumber.h"
 #include "UDPServer.h"
+#include "devkit/StrictNumber.h"
 
 namespace {
 

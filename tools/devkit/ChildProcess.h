@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ProcessStats.h"
+#include "devkit/ProcessStats.h"
 
 /// A program started with its standard output and error captured, and waited for with a
 /// bounded time-out. Killed when the object goes away while it still runs. It is tracked by its

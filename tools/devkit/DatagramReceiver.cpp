@@ -1,4 +1,4 @@
-#include "DatagramReceiver.h"
+#include "devkit/DatagramReceiver.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "LoopbackPort.h"
+#include "devkit/LoopbackPort.h"
 
 DatagramReceiver::DatagramReceiver(std::uint16_t port, int receiveBuffer) {
     mDescriptor = socket(AF_INET, SOCK_DGRAM, 0);

@@ -1,4 +1,4 @@
-#include "HostEvents.h"
+#include "devkit/HostEvents.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "HostServer.h"
+#include "devkit/HostServer.h"
 
 #include <functional>
 #include <future>

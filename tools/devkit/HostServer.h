@@ -15,7 +15,7 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
-#include "TextQueue.h"
+#include "devkit/TextQueue.h"
 
 /// A host's WebSocket server on 127.0.0.1 (a free port), run on a thread of its own. It takes
 /// one plugin connection and queues the text messages the plugin sends.

@@ -1,4 +1,4 @@
-#include "KeyDatagram.h"
+#include "devkit/KeyDatagram.h"
 
 #include "Common/EPLJSONUtils.h"
 

@@ -1,4 +1,4 @@
-#include "LoopbackPort.h"
+#include "devkit/LoopbackPort.h"
 
 #include <stdexcept>
 

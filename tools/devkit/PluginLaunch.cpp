@@ -1,4 +1,4 @@
-#include "PluginLaunch.h"
+#include "devkit/PluginLaunch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
-#include "HostEvents.h"
+#include "devkit/HostEvents.h"
 #include "process/ProcessConfig.h"
 
 std::string PluginLaunch::PluginFolder(const std::string& executablePath) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "HostEvents.h"
+#include "devkit/HostEvents.h"
 
 /// How a host starts a plugin: the folder it runs in, the four launch parameters and the
 /// info record describing the host.

@@ -1,4 +1,4 @@
-#include "ProcessStats.h"
+#include "devkit/ProcessStats.h"
 
 #include <dirent.h>
 #include <unistd.h>

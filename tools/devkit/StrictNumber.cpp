@@ -1,4 +1,4 @@
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
 
 #include <charconv>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "TextQueue.h"
+#include "devkit/TextQueue.h"
 
 #include <utility>
 

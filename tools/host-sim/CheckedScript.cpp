@@ -1,4 +1,4 @@
-#include "CheckedScript.h"
+#include "host-sim/CheckedScript.h"
 
 #include <algorithm>
 #include <utility>

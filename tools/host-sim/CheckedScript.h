@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptParser.h"
+#include "host-sim/ScriptParser.h"
 
 /// A script read to its end and parsed before anything runs, so that every malformed line is
 /// known at once, not when the run reaches it.

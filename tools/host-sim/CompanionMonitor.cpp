@@ -1,4 +1,4 @@
-#include "CompanionMonitor.h"
+#include "host-sim/CompanionMonitor.h"
 
 #include <utility>
 

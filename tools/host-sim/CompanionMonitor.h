@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "DatagramReceiver.h"
-#include "TextQueue.h"
+#include "devkit/DatagramReceiver.h"
+#include "devkit/TextQueue.h"
 
 /// Stands in for the companion application: takes the datagrams arriving on 127.0.0.1 at a
 /// port, shows each to an observer as it arrives and keeps it for expectations, up to

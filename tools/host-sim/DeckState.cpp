@@ -1,9 +1,9 @@
-#include "DeckState.h"
+#include "host-sim/DeckState.h"
 
 #include <algorithm>
 #include <array>
 
-#include "ScriptEvent.h"
+#include "host-sim/ScriptEvent.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Common/EPLJSONUtils.h"
-#include "ScriptParser.h"
+#include "host-sim/ScriptParser.h"
 
 /// What each key and dial of the simulated deck shows, as a host would draw it: the actions of
 /// the plugin's manifest, where the events to the plugin placed them, and what the plugin's

@@ -1,4 +1,4 @@
-#include "DeckView.h"
+#include "host-sim/DeckView.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
-#include "HostEvents.h"
-#include "ViewFile.h"
-#include "ViewRequest.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/ViewFile.h"
+#include "host-sim/ViewRequest.h"
 #include "process/FileContent.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
-#include "DeckState.h"
-#include "HostEvents.h"
-#include "ScriptParser.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/DeckState.h"
+#include "host-sim/ScriptParser.h"
 
 /// The simulated deck as a page: keeps what each key shows and the transcript, serves the page
 /// on 127.0.0.1 with its live updates, takes presses by hand from it, and writes the deck's end

@@ -1,6 +1,6 @@
-#include "EventFrames.h"
+#include "host-sim/EventFrames.h"
 
-#include "ScriptEvent.h"
+#include "host-sim/ScriptEvent.h"
 
 std::optional<std::vector<std::string>> EventFrames::Of(HostEvents& events,
                                                         const ScriptCommand& command) {

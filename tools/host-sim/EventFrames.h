@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "HostEvents.h"
-#include "ScriptParser.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/ScriptParser.h"
 
 /// The frames a script command sends to the plugin, as a host writes them: what a run sends and
 /// what `--check` judges against the manifest.

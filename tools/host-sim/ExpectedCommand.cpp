@@ -1,4 +1,4 @@
-#include "ExpectedCommand.h"
+#include "host-sim/ExpectedCommand.h"
 
 namespace {
 

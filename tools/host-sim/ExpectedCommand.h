@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ScriptParser.h"
+#include "host-sim/ScriptParser.h"
 
 /// A command a script expects from the plugin, matched on meaning: the members it names must be
 /// there with equal values, in any order and in any spacing; members it does not name (a

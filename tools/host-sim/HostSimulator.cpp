@@ -1,4 +1,4 @@
-#include "HostSimulator.h"
+#include "host-sim/HostSimulator.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -14,11 +14,11 @@
 #include <thread>
 #include <utility>
 
-#include "EventFrames.h"
-#include "ExpectedCommand.h"
-#include "KeyDatagram.h"
-#include "PluginLaunch.h"
-#include "ScriptEvent.h"
+#include "devkit/KeyDatagram.h"
+#include "devkit/PluginLaunch.h"
+#include "host-sim/EventFrames.h"
+#include "host-sim/ExpectedCommand.h"
+#include "host-sim/ScriptEvent.h"
 #include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 

@@ -13,17 +13,17 @@
 #include <set>
 #include <string>
 
-#include "CheckedScript.h"
-#include "ChildProcess.h"
-#include "CompanionMonitor.h"
-#include "DeckView.h"
-#include "HostEvents.h"
-#include "HostServer.h"
-#include "ManifestCheck.h"
-#include "ScriptParser.h"
-#include "SettingsStore.h"
-#include "SimOptions.h"
-#include "Transcript.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/HostEvents.h"
+#include "devkit/HostServer.h"
+#include "host-sim/CheckedScript.h"
+#include "host-sim/CompanionMonitor.h"
+#include "host-sim/DeckView.h"
+#include "host-sim/ManifestCheck.h"
+#include "host-sim/ScriptParser.h"
+#include "host-sim/SettingsStore.h"
+#include "host-sim/SimOptions.h"
+#include "host-sim/Transcript.h"
 
 /// A host on loopback: starts a plugin, waits for its registration, plays a script of events
 /// and expectations, ends the session, and prints all that passes.

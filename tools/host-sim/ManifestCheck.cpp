@@ -1,4 +1,4 @@
-#include "ManifestCheck.h"
+#include "host-sim/ManifestCheck.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "ScriptEvent.h"
+#include "host-sim/ScriptEvent.h"
 
-#include "ScriptParser.h"
+#include "host-sim/ScriptParser.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "HostEvents.h"
-#include "SettingsStore.h"
+#include "devkit/HostEvents.h"
+#include "host-sim/SettingsStore.h"
 
 struct ScriptCommand;
 

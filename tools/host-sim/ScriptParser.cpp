@@ -1,4 +1,4 @@
-#include "ScriptParser.h"
+#include "host-sim/ScriptParser.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ExpectedCommand.h"
-#include "ScriptEvent.h"
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
+#include "host-sim/ExpectedCommand.h"
+#include "host-sim/ScriptEvent.h"
 #include "remote/DialPresses.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "host-sim/SettingsStore.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "HostEvents.h"
+#include "devkit/HostEvents.h"
 
 /// The settings a host keeps for a plugin: each key's (by context) and the plugin's global
 /// ones, as the plugin or the script last set them, and the host's answers to the plugin's

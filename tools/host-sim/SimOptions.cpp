@@ -1,8 +1,8 @@
-#include "SimOptions.h"
+#include "host-sim/SimOptions.h"
 
-#include "ScriptParser.h"
-#include "SettingsStore.h"
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
+#include "host-sim/ScriptParser.h"
+#include "host-sim/SettingsStore.h"
 #include "remote/RemoteConfig.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "HostEvents.h"
+#include "devkit/HostEvents.h"
 
 /// The host simulator's command line.
 class SimOptions {

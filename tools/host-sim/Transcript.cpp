@@ -1,4 +1,4 @@
-#include "Transcript.h"
+#include "host-sim/Transcript.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ViewFile.h"
+#include "host-sim/ViewFile.h"
 
 #include <cstdint>
 

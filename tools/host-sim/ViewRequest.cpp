@@ -1,4 +1,4 @@
-#include "ViewRequest.h"
+#include "host-sim/ViewRequest.h"
 
 #include <algorithm>
 #include <filesystem>

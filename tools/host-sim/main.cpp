@@ -11,13 +11,13 @@
 #include <optional>
 #include <sstream>
 
-#include "CheckedScript.h"
-#include "EventFrames.h"
-#include "HostSimulator.h"
-#include "ManifestCheck.h"
-#include "PluginLaunch.h"
-#include "ScriptParser.h"
-#include "SimOptions.h"
+#include "devkit/PluginLaunch.h"
+#include "host-sim/CheckedScript.h"
+#include "host-sim/EventFrames.h"
+#include "host-sim/HostSimulator.h"
+#include "host-sim/ManifestCheck.h"
+#include "host-sim/ScriptParser.h"
+#include "host-sim/SimOptions.h"
 #include "logging/LogEscaping.h"
 #include "process/FileContent.h"
 

@@ -1,4 +1,4 @@
-#include "DatagramEntry.h"
+#include "listen/DatagramEntry.h"
 
 #include <cstdio>
 #include <ctime>

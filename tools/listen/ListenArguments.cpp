@@ -1,8 +1,8 @@
-#include "ListenArguments.h"
+#include "listen/ListenArguments.h"
 
 #include "SocketHandle.h"
 
-#include "StrictNumber.h"
+#include "devkit/StrictNumber.h"
 
 namespace {
 

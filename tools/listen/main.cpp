@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "DatagramEntry.h"
-#include "ListenArguments.h"
 #include "UDPServer.h"
+#include "listen/DatagramEntry.h"
+#include "listen/ListenArguments.h"
 #include "platform/ProcessPlatform.h"
 
 namespace {

@@ -25,13 +25,18 @@ public:
         throw std::runtime_error("no new temporary folder in " + base.u8string());
     }
     ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::u8path(mPath), ignored);
+        if (!mKept) {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::u8path(mPath), ignored);
+        }
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::string& Path() const { return mPath; }
+
+    /// Leaves the folder and what it holds in place when the object goes away.
+    void Keep() { mKept = true; }
 
     /// Writes `text` to `relativePath` (UTF-8), creating its folders.
     std::string Write(const std::string& relativePath, const std::string& text) const {
@@ -44,4 +49,5 @@ public:
 
 private:
     std::string mPath;
+    bool mKept = false;
 };
