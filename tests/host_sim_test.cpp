@@ -35,6 +35,8 @@ struct CommandCase {
     const char* device;
     const char* text;
     int milliseconds;
+    const char* command = "";  ///< the expected command's name
+    bool absent = false;       ///< expected not to come
 };
 
 const CommandCase kCommands[] = {
@@ -58,6 +60,55 @@ const CommandCase kCommands[] = {
      "com.corvane.remote.play", "", "", "keyUp", 0},
     {"expect message \"event\":\"setTitle\"", Kind::ExpectMessage, "", "", "", "",
      "\"event\":\"setTitle\"", 0},
+    // The settings, the property inspector and the system.
+    {R"(settings a k1 { "count" : 2 })", Kind::Event, "settings", "a", "k1", "", R"({"count":2})",
+     0},
+    {R"(global-settings {"b":[1],"a":null})", Kind::Event, "global-settings", "", "", "",
+     R"({"a":null,"b":[1]})", 0},
+    {"title-changed a k1 Two  words ", Kind::Event, "title-changed", "a", "k1", "", "Two  words ",
+     0},
+    {"title-changed a k1", Kind::Event, "title-changed", "a", "k1", "", "", 0},
+    {"inspector-appear a k1", Kind::Event, "inspector-appear", "a", "k1", "", "", 0},
+    {"inspector-disappear a k1", Kind::Event, "inspector-disappear", "a", "k1", "", "", 0},
+    {"app-launch com.example.music", Kind::Event, "app-launch", "", "", "", "com.example.music", 0},
+    {"app-terminate Music Player.exe", Kind::Event, "app-terminate", "", "", "", "Music Player.exe",
+     0},
+    {"wake", Kind::Event, "wake", "", "", "", "", 0},
+    {"deep-link corvane://remote/play?x=1 #top\r", Kind::Event, "deep-link", "", "", "",
+     "corvane://remote/play?x=1 #top", 0},
+    // The commands expected of the plugin, and their absence.
+    {"expect getSettings k1", Kind::ExpectCommand, "", "", "k1", "", "", 0, "getSettings"},
+    {"expect getGlobalSettings", Kind::ExpectCommand, "", "", "", "", "", 0, "getGlobalSettings"},
+    {R"(expect setGlobalSettings {"b":1, "a":2})", Kind::ExpectCommand, "", "", "", "",
+     R"({"a":2,"b":1})", 0, "setGlobalSettings"},
+    {"expect openUrl https://example.org/a b", Kind::ExpectCommand, "", "", "", "",
+     "https://example.org/a b", 0, "openUrl"},
+    {"expect setTitle k1 Two  words ", Kind::ExpectCommand, "", "", "k1", "", "Two  words ", 0,
+     "setTitle"},
+    {"expect setTitle k1", Kind::ExpectCommand, "", "", "k1", "", "", 0, "setTitle"},
+    {"expect showAlert k1", Kind::ExpectCommand, "", "", "k1", "", "", 0, "showAlert"},
+    {"expect showOk k1\r", Kind::ExpectCommand, "", "", "k1", "", "", 0, "showOk"},
+    {"expect setImage k1", Kind::ExpectCommand, "", "", "k1", "", "", 0, "setImage"},
+    {R"(expect setSettings k1 { "b" : 1, "a" : [2] })", Kind::ExpectCommand, "", "", "k1", "",
+     R"({"a":[2],"b":1})", 0, "setSettings"},
+    {"expect setState k1 1", Kind::ExpectCommand, "", "", "k1", "", "1", 0, "setState"},
+    {R"(expect setFeedback d1 {"value":3})", Kind::ExpectCommand, "", "", "d1", "",
+     R"({"value":3})", 0, "setFeedback"},
+    {"expect setFeedbackLayout d1 $A1", Kind::ExpectCommand, "", "", "d1", "", "$A1", 0,
+     "setFeedbackLayout"},
+    {R"(expect sendToPropertyInspector k1 {"x":1})", Kind::ExpectCommand, "", "", "k1", "",
+     R"({"x":1})", 0, "sendToPropertyInspector"},
+    {"expect logMessage it went wrong", Kind::ExpectCommand, "", "", "", "", "it went wrong", 0,
+     "logMessage"},
+    {"expect no showAlert k1 within 250", Kind::ExpectCommand, "", "", "k1", "", "", 250,
+     "showAlert", true},
+    {"expect no setTitle k1 Play within now within 3600000", Kind::ExpectCommand, "", "", "k1", "",
+     "Play within now", 3600000, "setTitle", true},
+    {"expect no getGlobalSettings within 1", Kind::ExpectCommand, "", "", "", "", "", 1,
+     "getGlobalSettings", true},
+    {"expect no message \"showAlert\"  within 20", Kind::ExpectMessage, "", "", "", "",
+     "\"showAlert\"", 20, "", true},
+    {"expect message x", Kind::ExpectMessage, "", "", "", "", "x", 0},
 };
 
 TEST(ScriptParser, ReadsEveryCommand) {
@@ -72,6 +123,8 @@ TEST(ScriptParser, ReadsEveryCommand) {
         EXPECT_EQ(line.command.device, expected.device);
         EXPECT_EQ(line.command.text, expected.text);
         EXPECT_EQ(line.command.milliseconds, expected.milliseconds);
+        EXPECT_EQ(line.command.command, expected.command);
+        EXPECT_EQ(line.command.absent, expected.absent);
     }
 }
 
@@ -103,99 +156,6 @@ TEST(ScriptParser, ReadsEveryDialCommand) {
         EXPECT_EQ(line.command.context, "d");
         EXPECT_EQ(line.command.ticks, expected.ticks);
     }
-}
-
-TEST(ScriptParser, ReadsTheSettingsInspectorAndSystemLines) {
-    const struct {
-        const char* line;
-        Kind kind;
-        const char* event;
-        const char* action;
-        const char* context;
-        const char* text;
-        const char* command;
-    } cases[] = {
-        {R"(settings a k1 { "count" : 2 })", Kind::Event, "settings", "a", "k1", R"({"count":2})",
-         ""},
-        {R"(global-settings {"b":[1],"a":null})", Kind::Event, "global-settings", "", "",
-         R"({"a":null,"b":[1]})", ""},
-        {"title-changed a k1 Two  words ", Kind::Event, "title-changed", "a", "k1", "Two  words ",
-         ""},
-        {"title-changed a k1", Kind::Event, "title-changed", "a", "k1", "", ""},
-        {"inspector-appear a k1", Kind::Event, "inspector-appear", "a", "k1", "", ""},
-        {"inspector-disappear a k1", Kind::Event, "inspector-disappear", "a", "k1", "", ""},
-        {"app-launch com.example.music", Kind::Event, "app-launch", "", "", "com.example.music",
-         ""},
-        {"app-terminate Music Player.exe", Kind::Event, "app-terminate", "", "", "Music Player.exe",
-         ""},
-        {"wake", Kind::Event, "wake", "", "", "", ""},
-        {"deep-link corvane://remote/play?x=1 #top\r", Kind::Event, "deep-link", "", "",
-         "corvane://remote/play?x=1 #top", ""},
-        {"expect getSettings k1", Kind::ExpectCommand, "", "", "k1", "", "getSettings"},
-        {"expect getGlobalSettings", Kind::ExpectCommand, "", "", "", "", "getGlobalSettings"},
-        {R"(expect setGlobalSettings {"b":1, "a":2})", Kind::ExpectCommand, "", "", "",
-         R"({"a":2,"b":1})", "setGlobalSettings"},
-        {"expect openUrl https://example.org/a b", Kind::ExpectCommand, "", "", "",
-         "https://example.org/a b", "openUrl"},
-    };
-    for (const auto& expected : cases) {
-        SCOPED_TRACE(expected.line);
-        const ScriptLine line = ScriptParser::Parse(expected.line);
-        ASSERT_EQ(line.status, Status::Command) << line.error;
-        EXPECT_EQ(line.command.kind, expected.kind);
-        EXPECT_EQ(EventWord(line.command), expected.event);
-        EXPECT_EQ(line.command.action, expected.action);
-        EXPECT_EQ(line.command.context, expected.context);
-        EXPECT_EQ(line.command.text, expected.text);
-        EXPECT_EQ(line.command.command, expected.command);
-    }
-}
-
-TEST(ScriptParser, ReadsTheExpectedCommandsAndTheirAbsence) {
-    const struct {
-        const char* line;
-        const char* command;
-        const char* context;
-        const char* text;
-        bool absent;
-        int milliseconds;
-    } cases[] = {
-        {"expect setTitle k1 Two  words ", "setTitle", "k1", "Two  words ", false, 0},
-        {"expect setTitle k1", "setTitle", "k1", "", false, 0},
-        {"expect showAlert k1", "showAlert", "k1", "", false, 0},
-        {"expect showOk k1\r", "showOk", "k1", "", false, 0},
-        {"expect setImage k1", "setImage", "k1", "", false, 0},
-        {R"(expect setSettings k1 { "b" : 1, "a" : [2] })", "setSettings", "k1",
-         R"({"a":[2],"b":1})", false, 0},
-        {"expect setState k1 1", "setState", "k1", "1", false, 0},
-        {R"(expect setFeedback d1 {"value":3})", "setFeedback", "d1", R"({"value":3})", false, 0},
-        {"expect setFeedbackLayout d1 $A1", "setFeedbackLayout", "d1", "$A1", false, 0},
-        {R"(expect sendToPropertyInspector k1 {"x":1})", "sendToPropertyInspector", "k1",
-         R"({"x":1})", false, 0},
-        {"expect logMessage it went wrong", "logMessage", "", "it went wrong", false, 0},
-        {"expect no showAlert k1 within 250", "showAlert", "k1", "", true, 250},
-        {"expect no setTitle k1 Play within now within 3600000", "setTitle", "k1",
-         "Play within now", true, 3600000},
-        {"expect no getGlobalSettings within 1", "getGlobalSettings", "", "", true, 1},
-    };
-    for (const auto& expected : cases) {
-        SCOPED_TRACE(expected.line);
-        const ScriptLine line = ScriptParser::Parse(expected.line);
-        ASSERT_EQ(line.status, Status::Command) << line.error;
-        EXPECT_EQ(line.command.kind, Kind::ExpectCommand);
-        EXPECT_EQ(line.command.command, expected.command);
-        EXPECT_EQ(line.command.context, expected.context);
-        EXPECT_EQ(line.command.text, expected.text);
-        EXPECT_EQ(line.command.absent, expected.absent);
-        EXPECT_EQ(line.command.milliseconds, expected.milliseconds);
-    }
-    const ScriptLine message = ScriptParser::Parse("expect no message \"showAlert\"  within 20");
-    ASSERT_EQ(message.status, Status::Command) << message.error;
-    EXPECT_EQ(message.command.kind, Kind::ExpectMessage);
-    EXPECT_EQ(message.command.text, "\"showAlert\"");
-    EXPECT_TRUE(message.command.absent);
-    EXPECT_EQ(message.command.milliseconds, 20);
-    EXPECT_FALSE(ScriptParser::Parse("expect message x").command.absent);
 }
 
 TEST(ScriptParser, AppearTakesTheKeysSettings) {
