@@ -68,7 +68,8 @@ TEST(HostBacklog, JudgesWhatTheHostHasNotTakenSinceTheLoopCouldWrite) {
                     EXPECT_EQ(backlog.Admit(step.bytes, kLimit) ? 1U : 0U, step.expected);
                     break;
                 case Step::CaughtUp:
-                    EXPECT_EQ(backlog.CaughtUp(step.bytes, kCaughtUp), step.expected);
+                    EXPECT_EQ(backlog.TakeDroppedOnceCaughtUp(step.bytes, kCaughtUp),
+                              step.expected);
                     break;
             }
         }

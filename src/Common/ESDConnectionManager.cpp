@@ -122,7 +122,7 @@ void ESDConnectionManager::OnTerminationSignal() {
     }
 }
 
-void ESDConnectionManager::StopWatchingSignals() {
+void ESDConnectionManager::LetLoopEnd() {
     if (mTerminationWatch) {
         mTerminationWatch->Stop();  // its wait would keep the loop running
     }
@@ -207,7 +207,7 @@ void ESDConnectionManager::OnFail(WebsocketClient* client,
     if (connection) {
         LoopSocketPlatform::EndConnection(connection->get_raw_socket());
     }
-    StopWatchingSignals();
+    LetLoopEnd();
 }
 
 void ESDConnectionManager::OnClose(WebsocketClient* client,
@@ -219,7 +219,7 @@ void ESDConnectionManager::OnClose(WebsocketClient* client,
     if (connection) {
         LoopSocketPlatform::EndConnection(connection->get_raw_socket());
     }
-    StopWatchingSignals();
+    LetLoopEnd();
 }
 
 void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
@@ -262,7 +262,7 @@ void ESDConnectionManager::AnswerPing(const std::string& payload) {
     asio::post(mWebsocket.get_io_service(), [this] {
         mPongPosted = false;
         // A pong costs little to skip: the host's next ping asks again.
-        if (!RoomFor(corvane::kPongBacklogLimit)) {
+        if (!AdmitToBacklog(corvane::kPongBacklogLimit)) {
             return;
         }
         websocketpp::lib::error_code error;
@@ -274,7 +274,7 @@ void ESDConnectionManager::AnswerPing(const std::string& payload) {
 }
 
 bool ESDConnectionManager::SendText(std::string text, Need need, const std::string& replaces) {
-    if (text.empty() || (need == Need::Advisory && !RoomFor(corvane::kHostBacklogLimit))) {
+    if (text.empty() || (need == Need::Advisory && !AdmitToBacklog(corvane::kHostBacklogLimit))) {
         return false;
     }
     if (!mLoopOpen) {
@@ -344,7 +344,7 @@ void ESDConnectionManager::OnMessageEnded(void* manager) {
     }
 }
 
-bool ESDConnectionManager::RoomFor(std::size_t limit) {
+bool ESDConnectionManager::AdmitToBacklog(std::size_t limit) {
     // The library queues whatever it is given; what waits behind a write the host does not
     // take is its buffered amount, and the frames themselves, alive until written.
     websocketpp::lib::error_code error;
@@ -352,7 +352,7 @@ bool ESDConnectionManager::RoomFor(std::size_t limit) {
     const std::size_t payload = error || !connection ? 0 : connection->get_buffered_amount();
     const std::size_t frames = ClientConfig::con_msg_manager_type::Alive() + mHeld.Count();
     const std::size_t backlog = payload + mHeld.Bytes() + frames * corvane::kQueuedFrameCost;
-    ReportDropped(mBacklog.CaughtUp(backlog, corvane::kPongBacklogLimit));
+    ReportDropped(mBacklog.TakeDroppedOnceCaughtUp(backlog, corvane::kPongBacklogLimit));
     return mBacklog.Admit(backlog, limit);
 }
 

@@ -91,8 +91,9 @@ private:
 
     /// Closes the connection as going away, or ends the loop while still connecting.
     void OnTerminationSignal();
-    /// Ends the waits of our own that would keep the event loop running.
-    void StopWatchingSignals();
+    /// The connection has ended: stops the termination watch and the work the plugin hung on
+    /// the loop, and drops the held commands, so that nothing of ours keeps the loop running.
+    void LetLoopEnd();
     void StopLoopWork();
 
     /// Sends without Nagle's delay once the TCP connection stands.
@@ -143,9 +144,10 @@ private:
     void PostLoopCouldWrite();
     /// A message has ended: the frame waited for may have been written.
     static void OnMessageEnded(void* manager);
-    /// Whether a message may join the frames waiting for the host, `limit` bytes at most of
-    /// what it has not taken (HostBacklog); counts it as dropped when not.
-    bool RoomFor(std::size_t limit);
+    /// Measures the frames waiting for the host and admits a message to them when `limit`
+    /// bytes at most of what it has not taken wait (HostBacklog); counts it as dropped when not,
+    /// and reports the drops of an episode the host has caught up with.
+    bool AdmitToBacklog(std::size_t limit);
     /// Tells the backlog of a frame with `payload` bytes just queued.
     void NoteQueued(std::size_t payload);
     /// Logs how many messages a host that did not read made us drop, once it reads again or

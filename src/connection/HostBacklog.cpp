@@ -17,7 +17,7 @@ bool HostBacklog::Queued(std::size_t bytes) {
     return first;
 }
 
-std::size_t HostBacklog::CaughtUp(std::size_t backlog, std::size_t caughtUp) {
+std::size_t HostBacklog::TakeDroppedOnceCaughtUp(std::size_t backlog, std::size_t caughtUp) {
     return NotTaken(backlog) <= caughtUp && mFresh <= caughtUp ? TakeDropped() : 0;
 }
 

@@ -22,7 +22,7 @@ public:
     /// The messages dropped since the host fell behind, once what it has not taken of
     /// `backlog` is at most `caughtUp` bytes, and so is what came since the loop could write
     /// (drops in one read are one episode); 0 otherwise. The count starts again.
-    std::size_t CaughtUp(std::size_t backlog, std::size_t caughtUp);
+    std::size_t TakeDroppedOnceCaughtUp(std::size_t backlog, std::size_t caughtUp);
 
     /// The messages dropped and not yet reported; the count starts again.
     std::size_t TakeDropped();

@@ -74,7 +74,8 @@ public:
     /// gives up (false) once it has written nothing for `stallLimit`.
     bool Flush(std::chrono::milliseconds stallLimit);
 
-    /// Lines lost so far, summed over the sinks: turned away by a full queue or refused.
+    /// Lines lost so far, summed over the sinks: turned away by a full queue or refused. For the
+    /// tests and the benchmarks: the log itself says each gap in a line of its own.
     std::size_t Dropped() const;
 
 private:

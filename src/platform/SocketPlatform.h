@@ -30,7 +30,8 @@ public:
     /// it reached the system.
     static void SetNoDestination();
 
-    /// True when `error` is the one SetNoDestination leaves.
+    /// True when `error` is the one SetNoDestination leaves. For the tests: callers only pass
+    /// the number on and show its text, and the number differs by platform.
     static bool IsNoDestination(int error);
 
     /// The system's text for the error number `error`, in UTF-8, on one line.
