@@ -184,7 +184,7 @@ void CorvaneRemotePlugin::ConnectionDidEnd() {
         if (left.count() <= 0) {
             break;
         }
-        if (mQueue.FrontWaitedBefore()) {
+        if (mQueue.NoteFrontWaited()) {
             std::this_thread::sleep_for(
                 std::min(left, std::chrono::milliseconds(corvane::kSendRetryMilliseconds)));
         } else {
@@ -204,7 +204,7 @@ void CorvaneRemotePlugin::ConnectionDidEnd() {
 void CorvaneRemotePlugin::AwaitWritable() {
     // A socket found writable that still cannot take the same datagram (a full interface
     // queue) would wake the loop again at once: its next try is paced.
-    const bool again = mQueue.FrontWaitedBefore();
+    const bool again = mQueue.NoteFrontWaited();
     mWatch->WaitWritable(std::chrono::milliseconds(again ? corvane::kSendRetryMilliseconds : 0));
 }
 

@@ -51,8 +51,8 @@ void ExpectOutcomes(const std::vector<Ending>& endings) {
 
 TEST(DatagramWatch, HowAReceiveEndsOnEveryPlatform) {
     ExpectOutcomes({
-        {"a datagram came", {}, Outcome::Nothing},
-        {"a datagram longer than the buffer", asio::error::message_size, Outcome::Nothing},
+        {"a datagram came", {}, Outcome::DatagramCame},
+        {"a datagram longer than the buffer", asio::error::message_size, Outcome::DatagramCame},
         {"cancelled", asio::error::operation_aborted, Outcome::Stopped},
         {"refused", asio::error::connection_refused, Outcome::Refused},
         {"not a socket", asio::error::not_socket, Outcome::Failed},
@@ -77,7 +77,7 @@ TEST(DatagramWatch, HowAReceiveEndsOnWindows) {
         {"WSAECONNREFUSED", SystemError(10061), Outcome::Refused},
         // Wine ends an overlapped receive with ERROR_CONNECTION_REFUSED.
         {"ERROR_CONNECTION_REFUSED", SystemError(1225), Outcome::Refused},
-        {"WSAEMSGSIZE", SystemError(10040), Outcome::Nothing},
+        {"WSAEMSGSIZE", SystemError(10040), Outcome::DatagramCame},
         {"WSAENOBUFS", SystemError(10055), Outcome::Other},
         {"WSAEHOSTUNREACH", SystemError(10065), Outcome::Other},
         {"WSAENOTSOCK", SystemError(10038), Outcome::Failed},
@@ -130,7 +130,7 @@ TEST(DatagramWatch, HowAReceiveEndsOnPosixSystems) {
     ExpectOutcomes({
         {"ECONNREFUSED", SystemError(ECONNREFUSED), Outcome::Refused},
         {"ECONNRESET says nothing of a datagram", SystemError(ECONNRESET), Outcome::Other},
-        {"EMSGSIZE", SystemError(EMSGSIZE), Outcome::Nothing},
+        {"EMSGSIZE", SystemError(EMSGSIZE), Outcome::DatagramCame},
         {"ENOBUFS", SystemError(ENOBUFS), Outcome::Other},
         {"EHOSTUNREACH: ICMP administratively prohibited", SystemError(EHOSTUNREACH),
          Outcome::Other},

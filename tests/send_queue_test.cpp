@@ -54,11 +54,11 @@ TEST(SendQueue, TellsWhenTheFrontDatagramHadToWaitBefore) {
     SendQueue queue(100, 10);
     queue.Push(Key("a"));
     queue.Push(Key("b"));
-    EXPECT_FALSE(queue.FrontWaitedBefore());
-    EXPECT_TRUE(queue.FrontWaitedBefore());
-    EXPECT_TRUE(queue.FrontWaitedBefore());
+    EXPECT_FALSE(queue.NoteFrontWaited());
+    EXPECT_TRUE(queue.NoteFrontWaited());
+    EXPECT_TRUE(queue.NoteFrontWaited());
     queue.Pop();
-    EXPECT_FALSE(queue.FrontWaitedBefore()) << "a new front";
+    EXPECT_FALSE(queue.NoteFrontWaited()) << "a new front";
 }
 
 // What still waits at the end is given up and counted with the episode's earlier drops; the
@@ -68,11 +68,11 @@ TEST(SendQueue, ClearingCountsWhatWaitedWithTheEpisodesDrops) {
     for (const char* text : {"first1", "secnd2", "third3", "forth4", "fifth5"}) {
         queue.Push(Key(text, "ctxctx"));
     }
-    queue.FrontWaitedBefore();
+    queue.NoteFrontWaited();
     queue.Clear();
     EXPECT_TRUE(queue.Empty());
     EXPECT_EQ(queue.TakeDropped(), 5u) << "4 waiting and 1 beyond the bound";
-    EXPECT_FALSE(queue.FrontWaitedBefore()) << "nothing had waited";
+    EXPECT_FALSE(queue.NoteFrontWaited()) << "nothing had waited";
     for (const char* text : {"a1", "b2", "c3", "d4"}) {
         EXPECT_TRUE(queue.Push(Key(text, "ctxctx"))) << text;
     }

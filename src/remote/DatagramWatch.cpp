@@ -85,7 +85,7 @@ void DatagramWatch::AwaitWritable() {
 
 DatagramWatch::Outcome DatagramWatch::Classify(const asio::error_code& error) {
     if (!error || error == asio::error::message_size) {
-        return Outcome::Nothing;
+        return Outcome::DatagramCame;
     }
     if (error == asio::error::operation_aborted) {
         return Outcome::Stopped;
@@ -116,7 +116,7 @@ void DatagramWatch::Received(const asio::error_code& error) {
                 mHandlers.refused(error.value());
             }
             break;
-        case Outcome::Nothing:
+        case Outcome::DatagramCame:
             break;
         case Outcome::Other:
             LogOnce(error);

@@ -22,11 +22,11 @@ class DatagramWatch : public LoopWork {
 public:
     /// What the end of one receive means.
     enum class Outcome {
-        Refused,  ///< the system refused one of the socket's datagrams
-        Nothing,  ///< a datagram came: receive again
-        Other,    ///< an error that says nothing of a refusal: logged, receive again
-        Stopped,  ///< the receive was cancelled
-        Failed,   ///< the socket cannot be received from: the watch hears nothing more
+        Refused,       ///< the system refused one of the socket's datagrams
+        DatagramCame,  ///< a datagram came: receive again
+        Other,         ///< an error that says nothing of a refusal: logged, receive again
+        Stopped,       ///< the receive was cancelled
+        Failed,        ///< the socket cannot be received from: the watch hears nothing more
     };
 
     /// What the watch tells its owner, in the event loop; any of them may be left empty.

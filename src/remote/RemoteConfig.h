@@ -31,7 +31,7 @@ inline constexpr int kSendRetryMilliseconds = 10;
 
 /// Key datagrams waiting behind one whose send would block, counted in bytes: the text, the
 /// key's context and kQueuedDatagramCost each. Beyond it a datagram is dropped and its press
-/// alerted; some 400 key events of the usual size fit.
+/// alerted. Some 550 key events fit: 235 bytes each with a plugin's action and a 32-byte context.
 inline constexpr std::size_t kSendQueueLimit = std::size_t{128} * 1024;
 inline constexpr std::size_t kQueuedDatagramCost = 128;
 

@@ -28,7 +28,7 @@ void SendQueue::Clear() {
     mFrontWaited = false;
 }
 
-bool SendQueue::FrontWaitedBefore() {
+bool SendQueue::NoteFrontWaited() {
     return std::exchange(mFrontWaited, true);
 }
 

@@ -40,7 +40,7 @@ public:
 
     /// Notes that the socket could not take the front datagram yet; true when that happened
     /// to it before, so that the next try should not follow at once.
-    bool FrontWaitedBefore();
+    bool NoteFrontWaited();
 
     /// How many datagrams the episode just ended dropped: once the queue is empty, the count
     /// since it last was; 0 while datagrams still wait.
