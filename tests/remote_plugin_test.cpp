@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -23,6 +24,7 @@
 #include "devkit/HostServer.h"
 #include "devkit/KeyDatagram.h"
 #include "logging/Logger.h"
+#include "remote/KeySender.h"
 #include "remote/RemoteConfig.h"
 #include "support/StdoutCapture.h"
 
@@ -248,12 +250,29 @@ TEST(CorvaneRemotePlugin, DefaultsToTheCompanionPort) {
     EXPECT_EQ(companion.Receive(milliseconds(5000)), KeyDatagram::Of("play", "keyDown"));
 }
 
-/// The plugin with sends that fail as the system fails them only under load: `fault` gives the
-/// error of send attempt `attempt` (counted from 0), or 0 to send it.
+/// Sends that fail as the system fails them only under load: `fault` gives the error of send
+/// attempt `attempt` (counted from 0), or 0 to send it.
+class FaultySender : public KeySender {
+public:
+    FaultySender(std::uint16_t port, std::function<int(int attempt)> fault)
+        : KeySender(port, "127.0.0.1"), mFault(std::move(fault)) {}
+
+protected:
+    int SendDatagram(const std::string& datagram) override {
+        const int error = mFault(mAttempts++);
+        return error != 0 ? error : KeySender::SendDatagram(datagram);
+    }
+
+private:
+    std::function<int(int)> mFault;
+    int mAttempts = 0;
+};
+
+/// The plugin with a FaultySender.
 class FaultySendPlugin : public CorvaneRemotePlugin {
 public:
     FaultySendPlugin(std::uint16_t port, std::function<int(int attempt)> fault)
-        : CorvaneRemotePlugin(port, "127.0.0.1"), mFault(std::move(fault)) {}
+        : CorvaneRemotePlugin(std::make_unique<FaultySender>(port, std::move(fault))) {}
 
     /// True once the connection has ended, from the moment the plugin is told so.
     std::atomic<bool> connectionEnded{false};
@@ -281,15 +300,7 @@ public:
         return mHandled.wait_for(lock, limit, [this, count] { return mKeyEvents >= count; });
     }
 
-protected:
-    int SendDatagram(const std::string& datagram) override {
-        const int error = mFault(mAttempts++);
-        return error != 0 ? error : CorvaneRemotePlugin::SendDatagram(datagram);
-    }
-
 private:
-    std::function<int(int)> mFault;
-    int mAttempts = 0;
     std::mutex mMutex;
     std::condition_variable mHandled;
     int mKeyEvents = 0;
