@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "remote/CompanionOutage.h"
@@ -269,8 +270,7 @@ TEST(CompanionOutage, SettleTimeOnlyInAnOutageAndOnlyWhenSilenceCanProveSomethin
     CompanionOutage outage;
     outage.Sent("a", true, at(0));
     EXPECT_EQ(outage.SettleTime(true), std::nullopt) << "not in an outage";
-    outage.Refused();
-    EXPECT_TRUE(outage.Active());
+    EXPECT_EQ(outage.Refused().change, Change::Began);
     EXPECT_EQ(outage.SettleTime(true), std::nullopt) << "nothing sent since the refusal";
     outage.Sent("a", false, at(30));
     EXPECT_EQ(outage.SettleTime(true), at(130));
@@ -278,36 +278,52 @@ TEST(CompanionOutage, SettleTimeOnlyInAnOutageAndOnlyWhenSilenceCanProveSomethin
     outage.Sent("b", true, at(40));
     EXPECT_EQ(outage.SettleTime(true), at(130)) << "the first datagram after the refusal";
     EXPECT_EQ(outage.SettleTime(false), at(130)) << "the send of b found no refusal of a";
-    outage.Settle(at(130), true);
-    EXPECT_FALSE(outage.Active());
+    EXPECT_EQ(outage.Settle(at(130), true).change, Change::Ended);
     EXPECT_EQ(outage.SettleTime(true), std::nullopt);
 }
 
 // A host that presses ever new keys and never releases them during an outage: what is
-// remembered of held keys stays within a bound, whether the keys are many or long.
+// remembered of held keys stays within a bound, whether the keys are many or long. A key
+// remembered is released without a second alert; the release of one forgotten is a press of
+// its own, alerted when refused.
 TEST(CompanionOutage, KeysHeldDuringAnOutageAreRememberedWithinABound) {
     const struct {
         const char* name;
         std::size_t contextLength;
-        std::size_t mostHeld;
+        int remembered;
     } cases[] = {
         {"20,000 short keys", 8, 64},
         {"20,000 keys of 1,000 bytes", 1000, 16},
         {"20,000 keys longer than all that is kept", 20000, 0},
     };
+    const auto at = CompanionOutage::Clock::time_point();
     for (const auto& flood : cases) {
         SCOPED_TRACE(flood.name);
         CompanionOutage outage;
-        std::size_t most = 0;
+        std::vector<std::string> contexts;
         for (int key = 0; key < 20000; ++key) {
             std::string context = std::to_string(key);
             context.resize(flood.contextLength, 'k');
-            outage.Sent(context, true, CompanionOutage::Clock::time_point());
-            const auto decision = outage.Refused();
-            ASSERT_EQ(decision.alert, context) << "every press has its alert";
-            most = std::max(most, outage.HeldAlerted());
+            outage.Sent(context, true, at);
+            ASSERT_EQ(outage.Refused().alert, context) << "every press has its alert";
+            contexts.push_back(std::move(context));
         }
-        EXPECT_EQ(most, flood.mostHeld);
+        // Datagrams that went through push the presses out of the ring of datagrams: from
+        // then on a key is known only as held, or not at all.
+        for (int filler = 0; filler < 70; ++filler) {
+            outage.Sent("filler", filler % 2 == 0, at);
+        }
+        int remembered = 0;
+        for (const std::string& context : contexts) {
+            outage.Sent(context, false, at);
+            const auto decision = outage.Refused();
+            if (!decision.alert) {
+                ++remembered;
+            } else {
+                ASSERT_EQ(decision.alert, context) << "a forgotten key's release is its press";
+            }
+        }
+        EXPECT_EQ(remembered, flood.remembered);
     }
 }
 
@@ -357,13 +373,13 @@ TEST(CompanionOutage, ContextsOfRecentDatagramsAreRememberedWithinABound) {
             std::string context = std::to_string(key);
             context.resize(flood.contextLength, 'k');
             outage.Sent(context, true, CompanionOutage::Clock::time_point());
-            most = std::max(most, outage.ContextBytes());
+            most = std::max(most, outage.ContextBytesForTests());
             const auto decision = outage.Refused();
             ASSERT_EQ(decision.alert.has_value(), flood.alerted) << "key " << key;
             if (decision.alert) {
                 ASSERT_TRUE(*decision.alert == context) << "the alert names the key pressed";
             }
-            most = std::max(most, outage.ContextBytes());
+            most = std::max(most, outage.ContextBytesForTests());
         }
         EXPECT_EQ(most, flood.mostBytes);
     }

@@ -162,7 +162,7 @@ void CompanionOutage::Cut(Entry& entry) {
     std::string().swap(entry.context);  // clear() would keep the buffer
 }
 
-std::size_t CompanionOutage::ContextBytes() const {
+std::size_t CompanionOutage::ContextBytesForTests() const {
     std::size_t bytes = mHeldContextBytes;
     for (std::uint64_t sequence = OldestKept(); sequence < mNextSequence; ++sequence) {
         bytes += Find(sequence)->context.size();

@@ -55,15 +55,10 @@ public:
     /// when no datagram sent so far can prove the companion back.
     std::optional<Clock::time_point> SettleTime(bool receiveHears) const;
 
-    /// How many keys still held down are remembered as alerted (at most kHeldKept).
-    std::size_t HeldAlerted() const { return mAlertedHeld.size(); }
-
     /// Bytes of contexts remembered, of datagrams and of held keys: at most kNewestContextBytes
-    /// for the newest datagram, kKeptContextBytes for the others and kHeldContextBytes.
-    std::size_t ContextBytes() const;
-
-    /// True from the first refusal until a datagram has proved delivered.
-    bool Active() const { return mActive; }
+    /// for the newest datagram, kKeptContextBytes for the others and kHeldContextBytes. For the
+    /// tests of that bound alone: memory shows in no decision.
+    std::size_t ContextBytesForTests() const;
 
 private:
     /// One datagram, sent or not, for as long as a report may still come for it.
