@@ -272,7 +272,8 @@ protected:
         return false;
     }
 
-    /// Ends the run and keeps what the host still had in `seen`.
+    /// Ends the run and keeps what the host still had in `seen`. A message still on its way
+    /// when the host closes is dropped by the server: await the last one owed before.
     void HostQuitsKeepingMessages() {
         ASSERT_TRUE(host.Close(websocketpp::close::status::normal, "done"));
         ASSERT_EQ(plugin->WaitForExit(kWait), 0);
@@ -657,9 +658,15 @@ TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesBetweenDatagramsAlertsE
             break;
         }
     }
+    // An alert reaches the host after the datagrams of later presses (it waits for the host to
+    // take what went before), and the host drops what arrives once it closes. Alerts come in
+    // the order they were decided: once a refused press's alert is in, so are all before it.
+    companion.Go();
+    host.SendTogether({KeyEvent("keyDown", "refused"), KeyEvent("keyUp", "refused")});
+    ASSERT_TRUE(AwaitHost(Alert("refused"))) << plugin->Stderr().substr(0, 4000);
     HostQuitsKeepingMessages();
 
-    std::map<std::string, int> expected;
+    std::map<std::string, int> expected{{"refused", 1}};
     for (int press = 0; press < kPresses; ++press) {
         const std::string action = "p" + std::to_string(press);
         if (arrived[action] < 2) {
