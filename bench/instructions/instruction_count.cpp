@@ -3,8 +3,12 @@
 // nobody listening on the companion's port (the floor then sends an alert per press, as
 // corvane-remote does). Counts, unlike times, hold on a loaded machine. Its last line is the
 // ratios line.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -87,6 +91,18 @@ int main(int argc, char* argv[]) {
         {{"floor", FLOOR_FORWARDER_PATH, {}, false}, {bench::kFloorAlertOption}, {}}};
     if (!options.earlier.empty()) {
         rows.push_back({{"earlier", options.earlier, {}, true}, {}, {}});
+    }
+    // A program that cannot start would leave the count waiting out its registration time.
+    std::vector<std::string> programs = {options.valgrind};
+    for (const Row& row : rows) {
+        programs.push_back(row.subject.path);
+    }
+    for (const std::string& program : programs) {
+        if (access(program.c_str(), X_OK) != 0) {
+            std::cerr << "instruction_count: cannot run " << program << ": " << std::strerror(errno)
+                      << "\n";
+            return 1;
+        }
     }
     std::optional<TemporaryFolder> folder;
     try {
