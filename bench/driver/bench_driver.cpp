@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include "BenchEvent.h"
 #include "CorvaneRemotePlugin.h"
-#include "devkit/StrictNumber.h"
+#include "devkit/NamedOptions.h"
 #include "devkit/TemporaryFolder.h"
 #include "driver/LoadDriver.h"
 #include "driver/ResultTable.h"
@@ -32,33 +31,19 @@ const char* const kUsage =
     "baseline's place, so two builds are compared side by side in one run.\n";
 
 bool ParseOptions(int argc, char* argv[], Options& options) {
-    constexpr unsigned kMost = std::numeric_limits<int>::max();
-    for (int index = 1; index + 1 < argc; index += 2) {
-        const std::string name = argv[index];
-        const char* value = argv[index + 1];
-        const std::optional<unsigned> count = StrictNumber::Parse(value, 1, kMost);
-        const std::optional<unsigned> warmup = StrictNumber::Parse(value, 0, kMost);
-        if (name == "--runs" && count) {
-            options.runs = static_cast<int>(*count);
-        } else if (name == "--samples" && count) {
-            options.settings.latencySamples = *count;
-        } else if (name == "--flood" && count) {
-            options.settings.floodEvents = *count;
-        } else if (name == "--warmup" && warmup) {
-            options.settings.warmupEvents = *warmup;
-        } else if (name == "--idle" && count) {
-            options.settings.idle = std::chrono::seconds(*count);
-        } else if (name == "--node") {
-            options.node = value;
-        } else if (name == "--earlier") {
-            options.earlier = value;
-        } else if (name == "--output") {
-            options.settings.outputFolder = value;
-        } else {
-            return false;
-        }
-    }
-    return argc % 2 == 1;
+    LoadDriver::Settings& settings = options.settings;
+    return NamedOptions::Parse(
+        argc, argv,
+        {{"--runs",
+          NamedOptions::Count(1, [&](unsigned n) { options.runs = static_cast<int>(n); })},
+         {"--samples", NamedOptions::Count(1, [&](unsigned n) { settings.latencySamples = n; })},
+         {"--flood", NamedOptions::Count(1, [&](unsigned n) { settings.floodEvents = n; })},
+         {"--warmup", NamedOptions::Count(0, [&](unsigned n) { settings.warmupEvents = n; })},
+         {"--idle",
+          NamedOptions::Count(1, [&](unsigned n) { settings.idle = std::chrono::seconds(n); })},
+         {"--node", NamedOptions::Text(options.node)},
+         {"--earlier", NamedOptions::Text(options.earlier)},
+         {"--output", NamedOptions::Text(settings.outputFolder)}});
 }
 
 }  // namespace

@@ -11,13 +11,12 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchEvent.h"
-#include "devkit/StrictNumber.h"
+#include "devkit/NamedOptions.h"
 #include "devkit/TemporaryFolder.h"
 #include "instructions/InstructionCount.h"
 
@@ -36,24 +35,13 @@ const char* const kUsage =
     "events between them; --earlier PATH counts that executable too.\n";
 
 bool ParseOptions(int argc, char* argv[], Options& options) {
-    constexpr unsigned kMost = std::numeric_limits<int>::max();
-    for (int index = 1; index + 1 < argc; index += 2) {
-        const std::string name = argv[index];
-        const char* value = argv[index + 1];
-        const std::optional<unsigned> count = StrictNumber::Parse(value, 1, kMost);
-        if (name == "--small" && count) {
-            options.small = *count;
-        } else if (name == "--large" && count) {
-            options.large = *count;
-        } else if (name == "--valgrind") {
-            options.valgrind = value;
-        } else if (name == "--earlier") {
-            options.earlier = value;
-        } else {
-            return false;
-        }
-    }
-    return argc % 2 == 1 && options.small < options.large;
+    return NamedOptions::Parse(
+               argc, argv,
+               {{"--small", NamedOptions::Count(1, [&](unsigned n) { options.small = n; })},
+                {"--large", NamedOptions::Count(1, [&](unsigned n) { options.large = n; })},
+                {"--valgrind", NamedOptions::Text(options.valgrind)},
+                {"--earlier", NamedOptions::Text(options.earlier)}}) &&
+           options.small < options.large;
 }
 
 constexpr int kModeCount = 4;
