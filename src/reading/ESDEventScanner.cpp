@@ -1,6 +1,9 @@
 #include "reading/ESDEventScanner.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
+#include <utility>
 
 #include "Common/EPLJSONUtils.h"
 #include "reading/ESDJSONEscapes.h"
@@ -17,25 +20,102 @@
 
 namespace {
 
+// What the dispatcher makes of a member of the message.
+enum class Kind {
+    Text,     // a text: "" unless it is a string
+    Object,   // an object: null unless it is one
+    Payload,  // the payload: an object, its text kept and its texts read (kPayloadTexts)
+};
+
+// A member of the message the dispatcher reads and the field it fills.
+struct MessageMember {
+    std::string_view name;
+    Kind kind;
+    std::string ESDEventFields::*text;  // for a Text
+    json ESDEventFields::*object;       // for an Object or the Payload
+};
+
+// The members of the message the dispatcher reads, one row each, read in this order by the
+// general way: adding one is adding its field to ESDEventFields and its row here.
+constexpr std::array kMessageMembers{
+    MessageMember{"event", Kind::Text, &ESDEventFields::event, nullptr},
+    MessageMember{"context", Kind::Text, &ESDEventFields::context, nullptr},
+    MessageMember{"action", Kind::Text, &ESDEventFields::action, nullptr},
+    MessageMember{"device", Kind::Text, &ESDEventFields::device, nullptr},
+    MessageMember{"payload", Kind::Payload, nullptr, &ESDEventFields::payload},
+    MessageMember{"deviceInfo", Kind::Object, nullptr, &ESDEventFields::deviceInfo},
+};
+
+// A text in the payload the dispatcher reads, the field it fills and the events that read it
+// (an empty name for none): only those events' messages keep it.
+struct PayloadMember {
+    std::string_view name;
+    std::string ESDEventFields::*text;
+    std::array<std::string_view, 2> events;
+};
+
+// The texts in the payload the dispatcher reads, one row each: adding one is adding its field
+// to ESDEventFields and its row here.
+constexpr std::array kPayloadTexts{
+    PayloadMember{"application",
+                  &ESDEventFields::application,
+                  {"applicationDidLaunch", "applicationDidTerminate"}},
+    PayloadMember{"url", &ESDEventFields::url, {"didReceiveDeepLink", ""}},
+};
+
+// Whether row kRow of kRows is named `name`: the name a constant, which the compiler compares
+// in a few words where a name read from the table would cost a call to memcmp.
+template <const auto& kRows, std::size_t kRow>
+bool RowIsNamed(std::string_view name) {
+    constexpr std::string_view kName = kRows[kRow].name;
+    return name == kName;
+}
+
+// The row of kRows named `name`, null for none.
+template <const auto& kRows, std::size_t... kRow>
+const auto* RowNamed(std::string_view name, std::index_sequence<kRow...> /*rows*/) {
+    const typename std::decay_t<decltype(kRows)>::value_type* found = nullptr;
+    static_cast<void>(((RowIsNamed<kRows, kRow>(name) && (found = &kRows[kRow], true)) || ...));
+    return found;
+}
+
+template <const auto& kRows>
+const auto* RowNamed(std::string_view name) {
+    return RowNamed<kRows>(name, std::make_index_sequence<kRows.size()>());
+}
+
 // The payload's member `key` when it is one of the texts the dispatcher reads in a payload.
 std::string* PayloadText(std::string_view key, ESDEventFields& fields) {
-    return key == "application" ? &fields.application : key == "url" ? &fields.url : nullptr;
+    const PayloadMember* member = RowNamed<kPayloadTexts>(key);
+    return member != nullptr ? &(fields.*member->text) : nullptr;
 }
 
 // The payload text that the event of `fields` reads, if any.
 std::string* TextTheEventReads(ESDEventFields& fields) {
-    const std::string_view event = fields.event;
-    if (event == "applicationDidLaunch" || event == "applicationDidTerminate") {
-        return &fields.application;
+    for (const PayloadMember& member : kPayloadTexts) {
+        for (const std::string_view event : member.events) {
+            if (!event.empty() && event == fields.event) {
+                return &(fields.*member.text);
+            }
+        }
     }
-    return event == "didReceiveDeepLink" ? &fields.url : nullptr;
+    return nullptr;
+}
+
+// Empties the payload's texts but `kept`.
+void ClearPayloadTexts(ESDEventFields& fields, const std::string* kept = nullptr) {
+    for (const PayloadMember& member : kPayloadTexts) {
+        std::string& text = fields.*member.text;
+        if (&text != kept) {
+            text.clear();
+        }
+    }
 }
 
 // The payload, built or only checked, and the texts in it that the dispatcher reads either way.
 bool ReadPayload(ESDPlainJSONReader& reader, ESDEventFields& fields, bool readObjects) {
     fields.payload = nullptr;
-    fields.application.clear();
-    fields.url.clear();
+    ClearPayloadTexts(fields);
     if (reader.Peek() != '{') {
         return reader.Value(nullptr, 1);
     }
@@ -65,37 +145,40 @@ bool ReadPayload(ESDPlainJSONReader& reader, ESDEventFields& fields, bool readOb
 // Each occurrence resets the field first, so a repeated key leaves its last value.
 bool ReadMember(ESDPlainJSONReader& reader, std::string_view message, std::string_view key,
                 ESDEventFields& fields, bool readObjects) {
-    std::string* text = key == "event"     ? &fields.event
-                        : key == "context" ? &fields.context
-                        : key == "action"  ? &fields.action
-                        : key == "device"  ? &fields.device
-                                           : nullptr;
-    if (text != nullptr) {
-        text->clear();
-        std::string_view value;
-        if (reader.Peek() == '"') {
-            if (!reader.String(value)) {
-                return false;
-            }
-            text->append(value);  // to the cleared text: the call assign makes is a longer one
-            return true;
-        }
+    const MessageMember* member = RowNamed<kMessageMembers>(key);
+    if (member == nullptr) {
         return reader.Value(nullptr, 1);
     }
-    if (key == "payload") {
-        const bool object = reader.Peek() == '{';
-        const std::size_t start = reader.Offset();
-        const bool read = ReadPayload(reader, fields, readObjects);
-        fields.payloadText =
-            object ? message.substr(start, reader.Offset() - start) : std::string_view();
-        return read;
+    switch (member->kind) {
+        case Kind::Text: {
+            std::string& text = fields.*member->text;
+            text.clear();
+            std::string_view value;
+            if (reader.Peek() == '"') {
+                if (!reader.String(value)) {
+                    return false;
+                }
+                text.append(value);  // to the cleared text: the call assign makes is a longer one
+                return true;
+            }
+            return reader.Value(nullptr, 1);
+        }
+        case Kind::Payload: {
+            const bool object = reader.Peek() == '{';
+            const std::size_t start = reader.Offset();
+            const bool read = ReadPayload(reader, fields, readObjects);
+            fields.payloadText =
+                object ? message.substr(start, reader.Offset() - start) : std::string_view();
+            return read;
+        }
+        case Kind::Object: {
+            json& object = fields.*member->object;
+            object = nullptr;
+            return reader.Peek() == '{' ? reader.Object(readObjects ? &object : nullptr, 1)
+                                        : reader.Value(nullptr, 1);
+        }
     }
-    if (key == "deviceInfo") {
-        fields.deviceInfo = nullptr;
-        return reader.Peek() == '{' ? reader.Object(readObjects ? &fields.deviceInfo : nullptr, 1)
-                                    : reader.Value(nullptr, 1);
-    }
-    return reader.Value(nullptr, 1);
+    return false;
 }
 
 // A member name written with escapes (rare), decoded as the parser would. Empty, which names
@@ -111,8 +194,19 @@ std::string DecodedName(std::string_view key, std::size_t longest) {
     return decoded;
 }
 
+// The longest name of `rows`.
+template <typename Rows>
+constexpr std::size_t LongestName(const Rows& rows) {
+    std::size_t longest = 0;
+    for (const auto& row : rows) {
+        longest = std::max(longest, row.name.size());
+    }
+    return longest;
+}
+
 // The longest name the readers look for, in a message or in its payload.
-constexpr std::size_t kLongestName = std::string_view("application").size();
+constexpr std::size_t kLongestName =
+    std::max(LongestName(kMessageMembers), LongestName(kPayloadTexts));
 
 // A member's name as the parser reads it; one written with escapes is decoded into `decoded`.
 std::string_view NameOf(std::string_view key, std::string& decoded) {
@@ -123,22 +217,16 @@ std::string_view NameOf(std::string_view key, std::string& decoded) {
     return decoded;
 }
 
-// The text of each member the dispatcher reads, as written; a repeated key keeps its last.
+// The text of each member the dispatcher reads, as written, by its row of kMessageMembers; a
+// repeated key keeps its last.
 struct MemberTexts {
-    std::string_view event, context, action, device, payload, deviceInfo;
+    std::array<std::string_view, kMessageMembers.size()> values;
 
     void Keep(std::string_view key, std::string_view value) {
         std::string decoded;
-        key = NameOf(key, decoded);
-        std::string_view* text = key == "event"        ? &event
-                                 : key == "context"    ? &context
-                                 : key == "action"     ? &action
-                                 : key == "device"     ? &device
-                                 : key == "payload"    ? &payload
-                                 : key == "deviceInfo" ? &deviceInfo
-                                                       : nullptr;
-        if (text != nullptr) {
-            *text = value;
+        const MessageMember* member = RowNamed<kMessageMembers>(NameOf(key, decoded));
+        if (member != nullptr) {
+            values[static_cast<std::size_t>(member - kMessageMembers.data())] = value;
         }
     }
 };
@@ -248,16 +336,30 @@ bool IsSimple(std::string_view value) {
 
 }  // namespace
 
+namespace {
+
+// Empties `text`, keeping its memory up to corvane::kKeptFieldBytes.
+void ClearKept(std::string& text) {
+    if (text.capacity() > corvane::kKeptFieldBytes) {
+        std::string().swap(text);
+    } else {
+        text.clear();
+    }
+}
+
+}  // namespace
+
 void ESDEventFields::Clear() {
-    for (std::string* text : {&event, &context, &action, &device, &application, &url}) {
-        if (text->capacity() > corvane::kKeptFieldBytes) {
-            std::string().swap(*text);
+    for (const MessageMember& member : kMessageMembers) {
+        if (member.kind == Kind::Text) {
+            ClearKept(this->*member.text);
         } else {
-            text->clear();
+            this->*member.object = nullptr;
         }
     }
-    payload = nullptr;
-    deviceInfo = nullptr;
+    for (const PayloadMember& member : kPayloadTexts) {
+        ClearKept(this->*member.text);
+    }
     payloadText = {};
 }
 
@@ -283,18 +385,31 @@ ESDEventFields ESDEventScanner::Parse(std::string_view message, bool readObjects
         Refuse(skim);
     }
     ESDEventFields fields;
-    fields.event = TextOf(texts.event);
-    fields.context = TextOf(texts.context);
-    fields.action = TextOf(texts.action);
-    fields.device = TextOf(texts.device);
-    if (readObjects) {
-        fields.payload = PayloadOf(texts.payload);
-        fields.deviceInfo = ObjectOf(texts.deviceInfo);
+    std::string_view payload;
+    for (std::size_t row = 0; row < kMessageMembers.size(); ++row) {
+        const MessageMember& member = kMessageMembers[row];
+        const std::string_view value = texts.values[row];
+        switch (member.kind) {
+            case Kind::Text:
+                fields.*member.text = TextOf(value);
+                break;
+            case Kind::Object:
+                if (readObjects) {
+                    fields.*member.object = ObjectOf(value);
+                }
+                break;
+            case Kind::Payload:
+                if (readObjects) {
+                    fields.*member.object = PayloadOf(value);
+                }
+                payload = value;
+                break;
+        }
     }
-    if (IsObject(texts.payload)) {
-        fields.payloadText = texts.payload;
+    if (IsObject(payload)) {
+        fields.payloadText = payload;
     }
-    ReadPayloadTexts(texts.payload, fields);
+    ReadPayloadTexts(payload, fields);
     return fields;
 }
 
@@ -337,11 +452,6 @@ bool ESDEventScanner::Scan(std::string_view message, ESDEventFields& fields, boo
     }
     // The event may come after its payload: only now is it known which text it reads. The
     // general way decodes only that one, and both ways give the same fields.
-    const std::string* read = TextTheEventReads(fields);
-    for (std::string* text : {&fields.application, &fields.url}) {
-        if (text != read) {
-            text->clear();
-        }
-    }
+    ClearPayloadTexts(fields, TextTheEventReads(fields));
     return true;
 }

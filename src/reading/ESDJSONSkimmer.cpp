@@ -16,17 +16,14 @@ ESDJSONSkimmer::Result ESDJSONSkimmer::Skim(std::string_view text, const MemberH
     ESDJSONSkimmer skimmer(text);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        skimmer.mAt = kByteOrderMark.size();
+        skimmer.Advance(kByteOrderMark.size());
     }
-    skimmer.SkipSpace();
-    const bool object = skimmer.mAt < text.size() && text[skimmer.mAt] == '{';
     Result result;
-    if (object ? skimmer.Object(1, onMember) : skimmer.Value(1)) {
-        skimmer.SkipSpace();
-        result.wellFormed = skimmer.mAt == text.size();
+    if (skimmer.Peek() == '{' ? skimmer.Object(1, onMember) : skimmer.Value(1)) {
+        result.wellFormed = skimmer.AtEnd();
     }
     result.tooDeep = skimmer.mTooDeep;
-    result.at = skimmer.mAt;
+    result.at = skimmer.Offset();
     return result;
 }
 
@@ -37,28 +34,8 @@ bool ESDJSONSkimmer::Deeper(int depth) {
     return mTooDeep;
 }
 
-void ESDJSONSkimmer::SkipSpace() {
-    while (mAt < mText.size() &&
-           (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\n' || mText[mAt] == '\r')) {
-        ++mAt;
-    }
-}
-
-bool ESDJSONSkimmer::Consume(char expected) {
-    SkipSpace();
-    if (mAt < mText.size() && mText[mAt] == expected) {
-        ++mAt;
-        return true;
-    }
-    return false;
-}
-
 bool ESDJSONSkimmer::Value(int depth) {
-    SkipSpace();
-    if (mAt == mText.size()) {
-        return false;
-    }
-    switch (mText[mAt]) {
+    switch (Peek()) {
         case '{':
             return Object(depth, nullptr);
         case '[':
@@ -66,70 +43,57 @@ bool ESDJSONSkimmer::Value(int depth) {
         case '"':
             return String();
         case 't':
-            return Literal("true");
+            return Word("true");
         case 'f':
-            return Literal("false");
+            return Word("false");
         case 'n':
-            return Literal("null");
+            return Word("null");
         default:
             return Number();
     }
 }
 
 bool ESDJSONSkimmer::Object(int depth, const MemberHandler* onMember) {
-    if (Deeper(depth) || !Consume('{')) {
-        return false;
-    }
-    if (Consume('}')) {
-        return true;
-    }
-    do {
+    return !Deeper(depth) && List('{', '}', [&] {
         SkipSpace();
-        const std::size_t keyStart = mAt + 1;
+        const std::size_t keyStart = Offset() + 1;
         if (!String()) {
             return false;
         }
-        const std::size_t keyEnd = mAt - 1;
+        const std::size_t keyEnd = Offset() - 1;
         if (!Consume(':')) {
             return false;
         }
         SkipSpace();
-        const std::size_t valueStart = mAt;
+        const std::size_t valueStart = Offset();
         if (!Value(depth + 1)) {
             return false;
         }
         if (onMember != nullptr) {
-            (*onMember)(mText.substr(keyStart, keyEnd - keyStart),
-                        mText.substr(valueStart, mAt - valueStart));
+            (*onMember)(Text().substr(keyStart, keyEnd - keyStart),
+                        Text().substr(valueStart, Offset() - valueStart));
         }
-    } while (Consume(','));
-    return Consume('}');
+        return true;
+    });
 }
 
 bool ESDJSONSkimmer::Array(int depth) {
-    if (Deeper(depth) || !Consume('[')) {
-        return false;
-    }
-    if (Consume(']')) {
-        return true;
-    }
-    do {
-        if (!Value(depth + 1)) {
-            return false;
-        }
-    } while (Consume(','));
-    return Consume(']');
+    return !Deeper(depth) && List('[', ']', [&] { return Value(depth + 1); });
 }
 
 bool ESDJSONSkimmer::String() {
-    if (mAt == mText.size() || mText[mAt] != '"') {
+    if (!Take('"')) {
         return false;
     }
-    ++mAt;
-    while (mAt < mText.size()) {
-        const auto byte = static_cast<unsigned char>(mText[mAt]);
+    for (;;) {
+        SkipPlain();
+        const std::size_t at = Offset();
+        if (at == Text().size()) {
+            return false;
+        }
+        const auto byte = static_cast<unsigned char>(Text()[at]);
         if (byte == '"') {
-            ++mAt;
+            Advance(1);
             return true;
         }
         if (byte < 0x20) {
@@ -144,25 +108,25 @@ bool ESDJSONSkimmer::String() {
                 return false;
             }
         } else {
-            ++mAt;
+            Advance(1);  // DEL, which a plain string leaves out
         }
     }
-    return false;
 }
 
 bool ESDJSONSkimmer::Escape() {
-    ++mAt;  // the backslash
-    if (mAt == mText.size()) {
+    Advance(1);  // the backslash
+    if (Offset() == Text().size()) {
         return false;
     }
-    const char kind = mText[mAt++];
+    const char kind = Next();
+    Advance(1);
     if (kind != 'u') {
         return std::string_view("\"\\/bfnrt").find(kind) != std::string_view::npos;
     }
-    // Any four hex digits: a surrogate without its partner is the reader's concern.
-    for (int digit = 0; digit < 4; ++digit, ++mAt) {
-        if (mAt == mText.size() ||
-            std::string_view("0123456789abcdefABCDEF").find(mText[mAt]) == std::string_view::npos) {
+    // Any four hex digits: a surrogate without its partner is the reader's concern. Past the
+    // end, Next gives NUL, which is none.
+    for (int digit = 0; digit < 4; ++digit, Advance(1)) {
+        if (std::string_view("0123456789abcdefABCDEF").find(Next()) == std::string_view::npos) {
             return false;
         }
     }
@@ -170,49 +134,29 @@ bool ESDJSONSkimmer::Escape() {
 }
 
 bool ESDJSONSkimmer::Utf8Sequence() {
-    const Utf8::Sequence sequence = Utf8::At(mText.substr(mAt));
+    const Utf8::Sequence sequence = Utf8::At(Text().substr(Offset()));
     // A refused text stops at the first byte that cannot continue the sequence.
-    mAt += sequence.wellFormedPrefix;
+    Advance(sequence.wellFormedPrefix);
     return sequence.length != 0;
 }
 
 bool ESDJSONSkimmer::Number() {
-    if (mAt < mText.size() && mText[mAt] == '-') {
-        ++mAt;
-    }
-    if (mAt < mText.size() && mText[mAt] == '0') {
-        ++mAt;
-    } else if (!Digits()) {
+    Take('-');
+    if (!Take('0') && !OneOrMoreDigits()) {
         return false;
     }
-    if (mAt < mText.size() && mText[mAt] == '.') {
-        ++mAt;
-        if (!Digits()) {
-            return false;
-        }
+    if (Take('.') && !OneOrMoreDigits()) {
+        return false;
     }
-    if (mAt < mText.size() && (mText[mAt] == 'e' || mText[mAt] == 'E')) {
-        ++mAt;
-        if (mAt < mText.size() && (mText[mAt] == '+' || mText[mAt] == '-')) {
-            ++mAt;
+    if (Take('e') || Take('E')) {
+        if (!Take('+')) {
+            Take('-');
         }
-        return Digits();
+        return OneOrMoreDigits();
     }
     return true;
 }
 
-bool ESDJSONSkimmer::Digits() {
-    const std::size_t start = mAt;
-    while (mAt < mText.size() && mText[mAt] >= '0' && mText[mAt] <= '9') {
-        ++mAt;
-    }
-    return mAt > start;
-}
-
-bool ESDJSONSkimmer::Literal(std::string_view word) {
-    if (mText.substr(mAt, word.size()) != word) {
-        return false;
-    }
-    mAt += word.size();
-    return true;
+bool ESDJSONSkimmer::OneOrMoreDigits() {
+    return Digits([](char /*digit*/) {}) > 0;
 }

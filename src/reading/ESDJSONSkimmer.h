@@ -4,13 +4,15 @@
 #include <functional>
 #include <string_view>
 
+#include "reading/ESDJSONCursor.h"
+
 /// Checks JSON text in one pass without building a value: the grammar, UTF-8 in strings and
 /// nesting up to corvane::kJsonDepthLimit. Unlike the JSON library it lets numbers of any size
 /// and escaped lone surrogates pass: they are well-formed text that only a reader of that very
 /// value cannot represent, so they are left to whoever parses a member on its own. Like the
 /// library it passes over a UTF-8 byte-order mark in front of the text; unlike it, it takes no
 /// NUL for the end of the text.
-class ESDJSONSkimmer {
+class ESDJSONSkimmer : private ESDJSONCursor {
 public:
     /// What a skim found: one well-formed value, or where and why it stopped.
     struct Result {
@@ -32,17 +34,13 @@ public:
     static Result Check(std::string_view text);
 
 private:
-    explicit ESDJSONSkimmer(std::string_view text) : mText(text) {}
+    explicit ESDJSONSkimmer(std::string_view text) : ESDJSONCursor(text) {}
 
     static Result Skim(std::string_view text, const MemberHandler* onMember);
 
-    std::string_view mText;
-    std::size_t mAt = 0;
     bool mTooDeep = false;
 
-    void SkipSpace();
     bool Deeper(int depth);
-    bool Consume(char expected);
     bool Value(int depth);
     bool Object(int depth, const MemberHandler* onMember);
     bool Array(int depth);
@@ -50,6 +48,5 @@ private:
     bool Escape();
     bool Utf8Sequence();
     bool Number();
-    bool Digits();
-    bool Literal(std::string_view word);
+    bool OneOrMoreDigits();
 };
