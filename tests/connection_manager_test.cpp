@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
 #include "Common/ESDConnectionManager.h"
@@ -252,6 +253,58 @@ TEST_F(ConnectionManagerTest, ThePressAfterAFloodOfAlertsOnOneKeyGetsItsAlert) {
     EXPECT_EQ(message, lastAlert) << "after " << dialAlerts << " alerts on the dial";
     EXPECT_GE(dialAlerts, 1);
     RecordProperty("AlertsOnTheDial", std::to_string(dialAlerts));
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+}
+
+/// Keeps the loop it is hung on, for a handler of the loop's own to be posted to.
+class LoopKeeper : public LoopWork {
+public:
+    void Start(asio::io_context& loop) override { this->loop = &loop; }
+    void Stop() override {}
+
+    asio::io_context* loop = nullptr;
+};
+
+/// On a key's press, posts a handler of the loop's own (as a socket's completion) that shows
+/// an alert on the key, and tells whether the alert was with the library when it returned.
+class LoopHandlerPlugin : public RecordingPlugin {
+public:
+    explicit LoopHandlerPlugin(LoopKeeper& keeper) : mKeeper(keeper) {}
+
+    void KeyDownForAction(const std::string&, const std::string& context, const json&,
+                          const std::string&) override {
+        asio::post(*mKeeper.loop, [this, context] {
+            using Messages = ESDConnectionManager::ClientConfig::con_msg_manager_type;
+            const auto before = Messages::LastOutgoing().lock();
+            mConnectionManager->RunAsHandler(
+                [this, &context] { mConnectionManager->ShowAlertForContext(context); });
+            const auto after = Messages::LastOutgoing().lock();
+            queuedInTurn.set_value(after != nullptr && after != before);
+        });
+    }
+
+    std::promise<bool> queuedInTurn;
+
+private:
+    LoopKeeper& mKeeper;
+};
+
+// A handler of the loop's own queues its commands in its own turn, as a host message's does:
+// an alert for a refused datagram costs no further turn of the loop.
+TEST_F(ConnectionManagerTest, AHandlerOfTheLoopsOwnQueuesItsCommandsInItsTurn) {
+    LoopKeeper keeper;
+    LoopHandlerPlugin handling(keeper);
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &handling);
+    manager.RunOnLoop(keeper);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+
+    host.Send(R"({"context":"k","event":"keyDown"})");
+    auto queued = handling.queuedInTurn.get_future();
+    ASSERT_EQ(queued.wait_for(kWait), std::future_status::ready);
+    EXPECT_TRUE(queued.get()) << "the alert waited for a turn of its own";
+    EXPECT_EQ(host.NextMessage(kWait), R"({"context":"k","event":"showAlert"})");
     host.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
 }

@@ -236,15 +236,7 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         // One bad message must not end the connection; the next one is handled normally.
     }
     mHandling = false;
-    // The handler's commands go at once to a host that has taken what went before; those of
-    // the messages after it, read together, wait and replace each other.
-    if (!mHeld.Empty()) {
-        if (mWaitingFrame.expired()) {
-            QueueHeld();
-        } else {
-            PostQueueHeld();
-        }
-    }
+    QueueHandlersCommands();
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
         asio::post(mWebsocket.get_io_service(), [] { ProcessPlatform::ReturnFreedMemory(); });
@@ -271,6 +263,38 @@ void ESDConnectionManager::AnswerPing(const std::string& payload) {
             NoteQueued(mPingToAnswer.size());
         }
     });
+}
+
+void ESDConnectionManager::RunAsHandler(const std::function<void()>& handle) {
+    if (mHandling) {
+        handle();  // inside a handler already, whose end queues them
+        return;
+    }
+    // Queued in this turn, not in one posted for them: an alert for a refused datagram costs
+    // one turn of the loop, not two.
+    mHandling = true;
+    try {
+        handle();
+    } catch (...) {
+        mHandling = false;
+        QueueHandlersCommands();
+        throw;
+    }
+    mHandling = false;
+    QueueHandlersCommands();
+}
+
+void ESDConnectionManager::QueueHandlersCommands() {
+    // The handler's commands go at once to a host that has taken what went before; those of
+    // the messages after it, read together, wait and replace each other.
+    if (mHeld.Empty()) {
+        return;
+    }
+    if (mWaitingFrame.expired()) {
+        QueueHeld();
+    } else {
+        PostQueueHeld();
+    }
 }
 
 bool ESDConnectionManager::SendText(std::string text, Need need, const std::string& replaces) {

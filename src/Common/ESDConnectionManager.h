@@ -43,6 +43,10 @@ public:
     /// ends. The work stays the caller's and must outlive the manager; hung twice, it runs once.
     void RunOnLoop(LoopWork& work);
 
+    /// Runs `handle`, a handler of the loop's own (a socket's or a timer's), as a host message's
+    /// handler runs: the commands it sends are queued when it returns, in its turn.
+    void RunAsHandler(const std::function<void()>& handle);
+
     // Commands to the host, as ESDPluginConnection says. An alert is merged into the alert of
     // its key still waiting for the host, if there is one.
     void SetTitle(const std::string& title, const std::string& context, int target) override;
@@ -137,6 +141,8 @@ private:
     bool Queue(const std::string& text);
     /// Queues every command held, in order.
     void QueueHeld();
+    /// At a handler's end: queues what it held, or has it queued once the host took mWaitingFrame.
+    void QueueHandlersCommands();
     /// Has QueueHeld run on the loop's next turn, once the host has taken mWaitingFrame.
     void PostQueueHeld();
     /// Has HostBacklog hear, after the library's write of what is queued now, that the loop

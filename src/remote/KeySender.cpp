@@ -143,8 +143,11 @@ void KeySender::WatchSocket() {
 }
 
 void KeySender::OnRefused() {
-    Carry(mOutage.Refused());
-    ScheduleSettle();
+    // Its alert goes with this turn of the loop, as a host message's commands go with its.
+    mConnection->RunAsHandler([this] {
+        Carry(mOutage.Refused());
+        ScheduleSettle();
+    });
 }
 
 bool KeySender::ReceiveHears() const {
