@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 /// Decides, from what the system reports about the key events' datagrams, which key gets an
 /// alert and when the companion stops and starts listening again: one alert per press (its down
@@ -29,7 +30,9 @@ public:
 
     struct Decision {
         Change change = Change::None;
-        std::optional<std::string> alert;  ///< the key to show the alert on, if any
+        /// The key to show the alert on, if any: a view of the outage's own copy, valid until
+        /// its next call.
+        std::optional<std::string_view> alert;
     };
 
     /// The datagram of a press (`keyDown`) or release of the key `context` went out at `now`.

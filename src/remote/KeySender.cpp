@@ -184,7 +184,7 @@ void KeySender::Carry(const CompanionOutage::Decision& decision) {
         // A key whose context cannot be serialized gets no alert; the decisions after it must
         // still be carried out, and the loop must not end.
         try {
-            mConnection->ShowAlertForContext(*decision.alert);
+            mConnection->ShowAlertForContext(mEventAlertedKey);
         } catch (const json::exception&) {
         }
     }
