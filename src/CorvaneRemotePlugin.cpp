@@ -9,22 +9,16 @@
 #include "remote/DialPresses.h"
 #include "remote/KeySender.h"
 #include "text/JsonPlainText.h"
+#include "text/TextPieces.h"
 
 namespace {
 
-// The writer's text of a datagram whose texts need no escapes, its size taken at once and its
-// pieces copied in: five appends were a check of the room each.
+// The writer's text of a datagram whose texts need no escapes.
 void AppendPlainDatagram(std::string& text, std::string_view action, std::string_view actionType) {
     constexpr std::string_view kOpen = "{\n    \"actionName\": \"";
     constexpr std::string_view kBetween = "\",\n    \"actionType\": \"";
     constexpr std::string_view kClose = "\"\n}";
-    const std::size_t start = text.size();
-    text.resize(start + kOpen.size() + action.size() + kBetween.size() + actionType.size() +
-                kClose.size());
-    char* at = text.data() + start;
-    for (const std::string_view piece : {kOpen, action, kBetween, actionType, kClose}) {
-        at = std::copy(piece.begin(), piece.end(), at);
-    }
+    TextPieces::Append(text, kOpen, action, kBetween, actionType, kClose);
 }
 
 }  // namespace

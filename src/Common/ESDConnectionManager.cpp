@@ -15,6 +15,7 @@
 #include "platform/LoopSocketPlatform.h"
 #include "platform/ProcessPlatform.h"
 #include "process/TerminationWatch.h"
+#include "text/TextPieces.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,
@@ -36,10 +37,10 @@ namespace {
 // same key (and target, or payload members), sets the same thing again.
 std::string Replaces(const char* event, const std::string& context,
                      const std::string& detail = "") {
-    const std::string_view name(event);
+    constexpr std::string_view kBetween("\0", 1);
     std::string key;
-    key.reserve(name.size() + context.size() + detail.size() + 2);
-    key.append(name).append(1, '\0').append(context).append(1, '\0').append(detail);
+    TextPieces::Append(key, std::string_view(event), kBetween, std::string_view(context), kBetween,
+                       std::string_view(detail));
     return key;
 }
 

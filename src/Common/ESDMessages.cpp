@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "text/JsonPlainText.h"
+#include "text/TextPieces.h"
 
 namespace {
 
@@ -18,10 +19,9 @@ std::string KeyCommand(const char* event, const std::string& context) {
     constexpr std::string_view kOpen = R"({"context":")";
     constexpr std::string_view kMiddle = R"(","event":")";
     constexpr std::string_view kClose = R"("})";
-    const std::string_view name(event);
     std::string text;
-    text.reserve(kOpen.size() + context.size() + kMiddle.size() + name.size() + kClose.size());
-    text.append(kOpen).append(context).append(kMiddle).append(name).append(kClose);
+    TextPieces::Append(text, kOpen, std::string_view(context), kMiddle, std::string_view(event),
+                       kClose);
     return text;
 }
 
