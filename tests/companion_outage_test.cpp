@@ -282,6 +282,38 @@ TEST(CompanionOutage, SettleTimeOnlyInAnOutageAndOnlyWhenSilenceCanProveSomethin
     EXPECT_EQ(outage.SettleTime(true), std::nullopt);
 }
 
+// The budget of replies is spent by datagrams sent less than its span before: one sent exactly
+// the span before no longer counts, and one that could not be sent never did.
+TEST(CompanionOutage, TheBudgetCountsOnlyDatagramsSentWithinItsSpan) {
+    const auto at = [](int ms) { return CompanionOutage::Clock::time_point() + milliseconds(ms); };
+    const struct {
+        const char* name;
+        int burstSent;     // sent at 0 ms, the last of them refused
+        int burstNotSent;  // could not be sent, at 1 ms
+        int lateAt;        // the datagram whose silence may prove the companion back
+        std::optional<int> settleAt;
+    } cases[] = {
+        {"eleven sent at 0, one at 50: the eleven are the span before it", 11, 0, 50, 150},
+        {"eleven sent at 0, one at 49: twelve within the span", 11, 0, 49, std::nullopt},
+        {"one sent and ten not sent, one at 2: two sent within the span", 1, 10, 2, 102},
+        {"eleven sent, one at 2: twelve within the span", 11, 0, 2, std::nullopt},
+    };
+    for (const auto& budget : cases) {
+        SCOPED_TRACE(budget.name);
+        CompanionOutage outage;
+        for (int index = 0; index < budget.burstSent; ++index) {
+            outage.Sent("k" + std::to_string(index), true, at(0));
+        }
+        ASSERT_EQ(outage.Refused().change, Change::Began);
+        for (int index = 0; index < budget.burstNotSent; ++index) {
+            outage.NotSent("n" + std::to_string(index), true, at(1));
+        }
+        outage.Sent("late", true, at(budget.lateAt));
+        const auto expected = budget.settleAt ? std::optional(at(*budget.settleAt)) : std::nullopt;
+        EXPECT_EQ(outage.SettleTime(true), expected);
+    }
+}
+
 // A host that presses ever new keys and never releases them during an outage: what is
 // remembered of held keys stays within a bound, whether the keys are many or long. A key
 // remembered is released without a second alert; the release of one forgotten is a press of

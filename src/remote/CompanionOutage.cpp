@@ -251,15 +251,18 @@ bool CompanionOutage::Credible(const Entry& entry) const {
         entry.sequence - corvane::kRefusalBudgetSends + 1 < OldestKept()) {
         return false;
     }
+    // Walked after every send during an outage: the kept entries indexed directly, the span's
+    // start taken once.
+    const Clock::time_point spanStart = entry.sentAt - kBudgetSpan;
+    const std::uint64_t oldest = OldestKept();
     std::size_t recent = 0;
-    for (std::uint64_t sequence = entry.sequence; sequence >= OldestKept(); --sequence) {
-        const Entry& earlier = *Find(sequence);
-        if (earlier.sent && earlier.sentAt + kBudgetSpan > entry.sentAt &&
-            ++recent > corvane::kRefusalBudgetSends) {
-            return false;
-        }
-        if (earlier.sentAt + kBudgetSpan <= entry.sentAt) {
+    for (std::uint64_t sequence = entry.sequence; sequence >= oldest; --sequence) {
+        const Entry& earlier = mEntries[sequence % kKept];
+        if (earlier.sentAt <= spanStart) {
             break;
+        }
+        if (earlier.sent && ++recent > corvane::kRefusalBudgetSends) {
+            return false;
         }
     }
     return true;
