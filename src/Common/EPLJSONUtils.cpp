@@ -1,9 +1,6 @@
 #include "Common/EPLJSONUtils.h"
 
-#include <stdexcept>
-
 #include "reading/ESDJSONSkimmer.h"
-#include "reading/ReadingLimits.h"
 
 json EPLJSONUtils::Parse(std::string_view text) {
     // Parsing itself keeps no recursion, but copying, comparing and printing a value recurse
@@ -12,14 +9,9 @@ json EPLJSONUtils::Parse(std::string_view text) {
     // time that grows with the square of a long array of objects. Any other fault is the
     // library's to report.
     if (ESDJSONSkimmer::Check(text).tooDeep) {
-        throw NestingError();
+        throw ESDJSONSkimmer::NestingError();
     }
     return json::parse(text);
-}
-
-std::length_error EPLJSONUtils::NestingError() {
-    return std::length_error("JSON nested deeper than " + std::to_string(corvane::kJsonDepthLimit) +
-                             " levels");
 }
 
 bool EPLJSONUtils::GetObjectByName(const json& source, const std::string& name, json& result) {

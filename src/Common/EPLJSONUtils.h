@@ -4,9 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-using json = nlohmann::json;
+// Plugin code that names `json` through this header keeps it.
+#include "base/Json.h"
 
 /// Strict parsing with a nesting limit, and tolerant member lookups that never raise, whatever
 /// the value.
@@ -17,9 +16,6 @@ public:
     /// a number too large), std::length_error for the nesting. The depth is ESDJSONSkimmer's
     /// check: text it has passed whole needs only json::parse.
     static json Parse(std::string_view text);
-
-    /// The error for text nested deeper than corvane::kJsonDepthLimit.
-    static std::length_error NestingError();
 
     /// Copies member `name` into `result` when it is an object; otherwise leaves `result` alone.
     static bool GetObjectByName(const json& source, const std::string& name, json& result);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "process/ProcessConfig.h"
+#include "Common/CommonConfig.h"
 
 namespace {
 
@@ -44,6 +44,18 @@ bool SameName(std::string_view name, std::string_view other, ESDUtilities::NameC
 }
 
 }  // namespace
+
+std::string_view ESDUtilities::PathDelimiters() {
+    return ESDUtilitiesPlatform::PathDelimiters();
+}
+
+ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+    return ESDUtilitiesPlatform::PlatformNameCase();
+}
+
+std::string ESDUtilities::GetExecutablePath() {
+    return ESDUtilitiesPlatform::ExecutablePath();
+}
 
 std::string ESDUtilities::GetPluginPath() {
     static std::string sPluginPath;

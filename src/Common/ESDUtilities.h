@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ESDUtilitiesPlatform.h"
+
 /// File-system chores of a plugin: its own folder, path joining, folder parts, sleeping.
 /// The path functions take the delimiters they accept, the platform's by default; the first
 /// one is the one they write.
@@ -13,7 +15,7 @@ public:
 
     /// How a folder name is matched: letter for letter, or ignoring the letter case of ASCII
     /// letters as the usual file systems of Windows and macOS do.
-    enum class NameCase { Exact, Ignored };
+    using NameCase = ESDUtilitiesPlatform::NameCase;
 
     /// The platform's usual rule: Ignored on Windows and macOS, Exact elsewhere.
     static NameCase PlatformNameCase();

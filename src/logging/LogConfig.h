@@ -2,21 +2,11 @@
 
 #include <cstddef>
 
-// The log's constants: its names in the system log and the bounds of its queues.
+// The log's constants: its name in the system log and the bounds of its queues.
 namespace corvane {
 
 /// Identity of our lines in the system log.
 inline constexpr const char* kLogIdentity = "corvane-remote";
-
-/// Subsystem and category of our lines in macOS's unified log, by which its reader filters.
-inline constexpr const char* kUnifiedLogSubsystem = "com.corvane.remote";
-inline constexpr const char* kUnifiedLogCategory = "plugin";
-
-/// Where the system log's reader listens, on the platforms that reach it through a socket.
-inline constexpr const char* kSystemLogSocketPath = "/dev/log";
-
-/// A system log that is not there is looked for again at most this often.
-inline constexpr int kSystemLogRetryMilliseconds = 1000;
 
 /// Set to "1" to log the host's message texts instead of "<private>".
 inline constexpr const char* kLogPrivateVariable = "CORVANE_LOG_PRIVATE";

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "logging/LogConfig.h"
+#include "platform/PlatformConfig.h"
 
 /// The platform's system log. Sending never blocks: a line the log cannot take at once is
 /// dropped, and a log that is not there is looked for again at most about once a second, never

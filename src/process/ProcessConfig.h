@@ -1,6 +1,6 @@
 #pragma once
 
-// The plugin process's constants: its command line, its folder, its language.
+// The plugin process's constants: its command line, its language.
 namespace corvane {
 
 /// The command line a host starts the plugin with: the program and four name/value pairs.
@@ -11,9 +11,6 @@ inline constexpr int kLaunchArgumentCount = 9;
 inline constexpr const char* kStartedByHandHint =
     "The key-deck host starts this program with -port, -pluginUUID, -registerEvent and -info; "
     "to try it, let the host simulator start it: build/default/tools/corvane-host-sim --help\n";
-
-/// The extension (after the last dot) of the folder a plugin is installed in.
-inline constexpr const char* kPluginFolderExtension = "sdPlugin";
 
 /// The user-interface language when the host's info record names none.
 inline constexpr const char* kDefaultLanguage = "en";

@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "Common/EPLJSONUtils.h"
 #include "reading/ESDJSONEscapes.h"
 #include "reading/ESDJSONSkimmer.h"
 #include "reading/ESDPlainJSONReader.h"
@@ -328,7 +327,7 @@ bool IsSimple(std::string_view value) {
 
 [[noreturn]] void Refuse(const ESDJSONSkimmer::Result& skim) {
     if (skim.tooDeep) {
-        throw EPLJSONUtils::NestingError();
+        throw ESDJSONSkimmer::NestingError();
     }
     // The parser's way of counting: the first byte is byte 1.
     throw json::parse_error::create(101, skim.at + 1, "syntax error: not a JSON text", nullptr);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Common/EPLJSONUtils.h"
+#include "base/Json.h"
 
 /// The members of one host message that the dispatcher reads: a member that is missing or of
 /// another type reads as the empty string (texts) or as null (objects), when the JSON library

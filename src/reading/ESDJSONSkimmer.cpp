@@ -1,5 +1,7 @@
 #include "reading/ESDJSONSkimmer.h"
 
+#include <string>
+
 #include "reading/ReadingLimits.h"
 #include "text/Utf8.h"
 
@@ -10,6 +12,11 @@ ESDJSONSkimmer::Result ESDJSONSkimmer::Members(std::string_view text,
 
 ESDJSONSkimmer::Result ESDJSONSkimmer::Check(std::string_view text) {
     return Skim(text, nullptr);
+}
+
+std::length_error ESDJSONSkimmer::NestingError() {
+    return std::length_error("JSON nested deeper than " + std::to_string(corvane::kJsonDepthLimit) +
+                             " levels");
 }
 
 ESDJSONSkimmer::Result ESDJSONSkimmer::Skim(std::string_view text, const MemberHandler* onMember) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 
 #include "reading/ESDJSONCursor.h"
@@ -32,6 +33,9 @@ public:
 
     /// Whether `text` is one well-formed value, as Members, seeing no member.
     static Result Check(std::string_view text);
+
+    /// The error for text nested deeper than corvane::kJsonDepthLimit.
+    static std::length_error NestingError();
 
 private:
     explicit ESDJSONSkimmer(std::string_view text) : ESDJSONCursor(text) {}

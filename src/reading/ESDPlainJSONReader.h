@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "Common/EPLJSONUtils.h"
+#include "base/Json.h"
 #include "reading/ESDJSONCursor.h"
 
 /// A one-pass reader of plain JSON: strings of printable ASCII without escapes, integers of up

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Common/EPLJSONUtils.h"
+#include "base/Json.h"
 
 /// What the plugin's volume dial says in the key datagrams the companion already knows: each
 /// tick of a turn is one press of volume-up (clockwise) or volume-down, a push is mute, a tap

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Common/CommonConfig.h"
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
 #include "devkit/HostEvents.h"

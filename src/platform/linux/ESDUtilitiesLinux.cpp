@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "Common/ESDUtilities.h"
+#include "platform/ESDUtilitiesPlatform.h"
 
-std::string ESDUtilities::GetExecutablePath() {
+std::string ESDUtilitiesPlatform::ExecutablePath() {
     // The kernel's link names the executable's real, absolute path. readlink does not say
     // whether it cut the text, so a full buffer counts as a failure.
     char buffer[PATH_MAX];
@@ -15,7 +15,7 @@ std::string ESDUtilities::GetExecutablePath() {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+ESDUtilitiesPlatform::NameCase ESDUtilitiesPlatform::PlatformNameCase() {
     // Linux file systems tell letter cases apart.
     return NameCase::Exact;
 }

@@ -12,6 +12,7 @@
 
 #include "logging/LogPrivacy.h"
 #include "logging/RetryPacer.h"
+#include "platform/PlatformConfig.h"
 
 // The syslog datagram protocol on the log socket, spoken directly: syslog(3) reconnects on
 // every call while the log socket is missing and blocks behind a slow log reader.

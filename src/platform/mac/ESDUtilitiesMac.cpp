@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Common/ESDUtilities.h"
+#include "platform/ESDUtilitiesPlatform.h"
 
-std::string ESDUtilities::GetExecutablePath() {
+std::string ESDUtilitiesPlatform::ExecutablePath() {
     std::uint32_t size = 0;
     _NSGetExecutablePath(nullptr, &size);
     std::vector<char> buffer(size);
@@ -22,7 +22,7 @@ std::string ESDUtilities::GetExecutablePath() {
     return resolved;
 }
 
-ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+ESDUtilitiesPlatform::NameCase ESDUtilitiesPlatform::PlatformNameCase() {
     // A Mac volume ignores letter case unless it was made case-sensitive, which is rare.
     return NameCase::Ignored;
 }

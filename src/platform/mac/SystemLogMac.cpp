@@ -5,6 +5,7 @@
 #include <string>
 
 #include "logging/LogPrivacy.h"
+#include "platform/PlatformConfig.h"
 
 // The unified log never blocks its caller. It keeps a "%s" argument private and shows a
 // "%{public}s" one; its format must be a literal, hence one format per count of outside texts.

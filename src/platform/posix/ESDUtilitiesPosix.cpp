@@ -1,5 +1,5 @@
-#include "Common/ESDUtilities.h"
+#include "platform/ESDUtilitiesPlatform.h"
 
-std::string_view ESDUtilities::PathDelimiters() {
+std::string_view ESDUtilitiesPlatform::PathDelimiters() {
     return "/";
 }

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Common/ESDUtilities.h"
 #include "LongPathName.h"
 #include "WideText.h"
+#include "platform/ESDUtilitiesPlatform.h"
 
-std::string ESDUtilities::GetExecutablePath() {
+std::string ESDUtilitiesPlatform::ExecutablePath() {
     // The loader's path may exceed MAX_PATH: grow the buffer until the whole path fits.
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -25,11 +25,11 @@ std::string ESDUtilities::GetExecutablePath() {
     }
 }
 
-std::string_view ESDUtilities::PathDelimiters() {
+std::string_view ESDUtilitiesPlatform::PathDelimiters() {
     return "\\/";
 }
 
-ESDUtilities::NameCase ESDUtilities::PlatformNameCase() {
+ESDUtilitiesPlatform::NameCase ESDUtilitiesPlatform::PlatformNameCase() {
     // NTFS and FAT ignore letter case.
     return NameCase::Ignored;
 }
