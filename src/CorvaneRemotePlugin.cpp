@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/JsonPlainText.h"
+#include "base/TextPieces.h"
 #include "logging/Logger.h"
 #include "remote/DialPresses.h"
 #include "remote/KeySender.h"
-#include "text/JsonPlainText.h"
-#include "text/TextPieces.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/RetryInterrupted.h"
 #include "platform/SocketPlatform.h"
-#include "process/RetryInterrupted.h"
 
 Socket::Socket(SocketType type) {
     descriptor = SocketPlatform::Open(type);

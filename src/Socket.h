@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "SocketHandle.h"
+#include "platform/SocketHandle.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "TCPClient.h"
 
+#include "base/RetryInterrupted.h"
 #include "platform/SocketPlatform.h"
-#include "process/RetryInterrupted.h"
 
 TCPClient::TCPClient(std::uint16_t port, const std::string& address) : Socket(STREAM) {
     set_address(address);

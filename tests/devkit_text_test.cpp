@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/FileContent.h"
 #include "devkit/NamedOptions.h"
 #include "devkit/StrictNumber.h"
 #include "devkit/TemporaryFolder.h"
-#include "process/FileContent.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/FileContent.h"
 #include "devkit/HostServer.h"
 #include "devkit/PluginLaunch.h"
 #include "devkit/ProcessStats.h"
-#include "process/FileContent.h"
 #include "support/PluginLauncher.h"
 
 namespace {

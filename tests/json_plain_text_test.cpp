@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/JsonPlainText.h"
+#include "base/JsonPlainText.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "base/LogEscaping.h"
+#include "base/LogPrivacy.h"
 #include "logging/LogConfig.h"
-#include "logging/LogEscaping.h"
 #include "logging/LogLead.h"
-#include "logging/LogPrivacy.h"
 #include "logging/Logger.h"
 #include "platform/SystemLog.h"
 #include "support/LogPipe.h"

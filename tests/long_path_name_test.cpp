@@ -1,4 +1,4 @@
-#include "LongPathName.h"
+#include "platform/windows/LongPathName.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Common/ESDUtilities.h"
-#include "WideText.h"
 #include "devkit/TemporaryFolder.h"
+#include "platform/windows/WideText.h"
 
 namespace {
 

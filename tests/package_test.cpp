@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/FileContent.h"
 #include "devkit/ChildProcess.h"
 #include "devkit/TemporaryFolder.h"
-#include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 

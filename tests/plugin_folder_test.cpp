@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Common/EPLJSONUtils.h"
+#include "base/FileContent.h"
 #include "devkit/ChildProcess.h"
 #include "devkit/TemporaryFolder.h"
-#include "process/FileContent.h"
 #include "support/CMakeMessage.h"
 #include "support/FolderFiles.h"
 

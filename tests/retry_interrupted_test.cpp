@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "process/RetryInterrupted.h"
+#include "base/RetryInterrupted.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/RetryPacer.h"
 #include "devkit/TemporaryFolder.h"
 #include "logging/Logger.h"
-#include "logging/RetryPacer.h"
 #include "platform/SystemLog.h"
 
 namespace {

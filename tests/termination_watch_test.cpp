@@ -6,8 +6,8 @@
 
 #include <asio/io_context.hpp>
 
+#include "connection/TerminationWatch.h"
 #include "platform/ProcessPlatform.h"
-#include "process/TerminationWatch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

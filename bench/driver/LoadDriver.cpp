@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "BenchEvent.h"
+#include "base/FileContent.h"
 #include "devkit/ChildProcess.h"
 #include "devkit/HostServer.h"
 #include "devkit/PluginLaunch.h"
 #include "devkit/ProcessStats.h"
-#include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "BenchEvent.h"
+#include "base/FileContent.h"
 #include "devkit/ChildProcess.h"
 #include "devkit/DatagramReceiver.h"
 #include "devkit/HostServer.h"
 #include "devkit/PluginLaunch.h"
-#include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 
 namespace {

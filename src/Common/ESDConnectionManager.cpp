@@ -10,12 +10,12 @@
 #include "Common/ESDBasePlugin.h"
 #include "Common/ESDEventDispatcher.h"
 #include "Common/ESDMessages.h"
+#include "base/TextPieces.h"
 #include "connection/ConnectionConfig.h"
+#include "connection/TerminationWatch.h"
 #include "logging/Logger.h"
 #include "platform/LoopSocketPlatform.h"
 #include "platform/ProcessPlatform.h"
-#include "process/TerminationWatch.h"
-#include "text/TextPieces.h"
 
 ESDConnectionManager::ESDConnectionManager(int port, const std::string& pluginUUID,
                                            const std::string& registerEvent,

@@ -4,7 +4,7 @@
 
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
-#include "process/FileContent.h"
+#include "base/FileContent.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "text/JsonPlainText.h"
-#include "text/TextPieces.h"
+#include "base/JsonPlainText.h"
+#include "base/TextPieces.h"
 
 namespace {
 

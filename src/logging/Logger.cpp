@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/LogEscaping.h"
+#include "base/LogPrivacy.h"
 #include "logging/LogConfig.h"
-#include "logging/LogEscaping.h"
-#include "logging/LogPrivacy.h"
 #include "platform/LogDescriptor.h"
 #include "platform/SystemLog.h"
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <thread>
 
+#include "base/FormatCheck.h"
 #include "logging/LogConfig.h"
 #include "logging/LogLead.h"
-#include "platform/FormatCheck.h"
 
 class SystemLog;
 

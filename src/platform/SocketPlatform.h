@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SocketHandle.h"
+#include "platform/SocketHandle.h"
 
 /// The few socket calls that differ between platforms.
 class SocketPlatform {

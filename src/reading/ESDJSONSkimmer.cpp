@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/Utf8.h"
 #include "reading/ReadingLimits.h"
-#include "text/Utf8.h"
 
 ESDJSONSkimmer::Result ESDJSONSkimmer::Members(std::string_view text,
                                                const MemberHandler& onMember) {

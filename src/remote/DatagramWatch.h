@@ -10,8 +10,8 @@
 #include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "SocketHandle.h"
 #include "connection/LoopWork.h"
+#include "platform/SocketHandle.h"
 
 /// Hears, in the event loop, the system refuse the datagrams of a connected datagram socket:
 /// one receive stays pending on the socket (nothing is ever sent to it), and a refusal ends that

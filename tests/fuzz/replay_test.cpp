@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/FileContent.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ReplayFolders.h"
-#include "process/FileContent.h"
 
 // Runs a fuzz target, without libFuzzer, over its seed corpus and its kept regression cases, so
 // that every build (the sanitizer build too) checks them.

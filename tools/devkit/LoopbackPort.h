@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "SocketHandle.h"
+#include "platform/SocketHandle.h"
 
 /// Ports on 127.0.0.1, where the tools and tests stand in for the plugin's peers.
 class LoopbackPort {

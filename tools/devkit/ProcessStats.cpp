@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "process/FileContent.h"
+#include "base/FileContent.h"
 
 namespace {
 

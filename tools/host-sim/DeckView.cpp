@@ -7,10 +7,10 @@
 #include <system_error>
 #include <utility>
 
+#include "base/FileContent.h"
 #include "devkit/HostEvents.h"
 #include "host-sim/ViewFile.h"
 #include "host-sim/ViewRequest.h"
-#include "process/FileContent.h"
 
 namespace {
 

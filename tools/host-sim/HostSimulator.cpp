@@ -14,12 +14,12 @@
 #include <thread>
 #include <utility>
 
+#include "base/FileContent.h"
 #include "devkit/KeyDatagram.h"
 #include "devkit/PluginLaunch.h"
 #include "host-sim/EventFrames.h"
 #include "host-sim/ExpectedCommand.h"
 #include "host-sim/ScriptEvent.h"
-#include "process/FileContent.h"
 #include "remote/RemoteConfig.h"
 
 namespace {

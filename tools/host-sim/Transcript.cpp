@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "logging/LogEscaping.h"
+#include "base/LogEscaping.h"
 
 namespace {
 

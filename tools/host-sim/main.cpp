@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base/FileContent.h"
+#include "base/LogEscaping.h"
 #include "devkit/PluginLaunch.h"
 #include "host-sim/CheckedScript.h"
 #include "host-sim/EventFrames.h"
@@ -18,8 +20,6 @@
 #include "host-sim/ManifestCheck.h"
 #include "host-sim/ScriptParser.h"
 #include "host-sim/SimOptions.h"
-#include "logging/LogEscaping.h"
-#include "process/FileContent.h"
 
 namespace {
 

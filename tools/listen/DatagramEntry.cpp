@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "logging/LogEscaping.h"
+#include "base/LogEscaping.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "listen/ListenArguments.h"
 
-#include "SocketHandle.h"
+#include "platform/SocketHandle.h"
 
 #include "devkit/StrictNumber.h"
 

@@ -10,8 +10,8 @@
 #include <ctime>
 #include <string>
 
-#include "logging/LogPrivacy.h"
-#include "logging/RetryPacer.h"
+#include "base/LogPrivacy.h"
+#include "base/RetryPacer.h"
 #include "platform/PlatformConfig.h"
 
 // The syslog datagram protocol on the log socket, spoken directly: syslog(3) reconnects on

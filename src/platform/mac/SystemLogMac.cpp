@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "logging/LogPrivacy.h"
+#include "base/LogPrivacy.h"
 #include "platform/PlatformConfig.h"
 
 // The unified log never blocks its caller. It keeps a "%s" argument private and shows a

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
+#include "base/RetryInterrupted.h"
 #include "platform/LogDescriptor.h"
-#include "process/RetryInterrupted.h"
 
 int LogDescriptor::StandardError() {
     return STDERR_FILENO;

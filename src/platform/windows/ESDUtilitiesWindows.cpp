@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "LongPathName.h"
-#include "WideText.h"
 #include "platform/ESDUtilitiesPlatform.h"
+#include "platform/windows/LongPathName.h"
+#include "platform/windows/WideText.h"
 
 std::string ESDUtilitiesPlatform::ExecutablePath() {
     // The loader's path may exceed MAX_PATH: grow the buffer until the whole path fits.

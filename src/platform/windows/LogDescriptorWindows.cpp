@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/RetryInterrupted.h"
 #include "platform/LogDescriptor.h"
-#include "process/RetryInterrupted.h"
 
 // _write reports no would-block to wait on: the descriptor is written as the C runtime writes it.
 

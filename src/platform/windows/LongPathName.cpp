@@ -1,8 +1,8 @@
-#include "LongPathName.h"
+#include "platform/windows/LongPathName.h"
 
 #include <windows.h>
 
-#include "WideText.h"
+#include "platform/windows/WideText.h"
 
 std::string LongPathName::Of(const std::string& path) {
     const std::wstring shortPath = WideText::FromUtf8(path);

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "WideText.h"
 #include "platform/ProcessPlatform.h"
+#include "platform/windows/WideText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "WideText.h"
+#include "platform/windows/WideText.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "WideText.h"
-#include "logging/LogPrivacy.h"
+#include "base/LogPrivacy.h"
+#include "platform/windows/WideText.h"
 
 // The debugger output stream, one call per line: the event log needs a source registered by an
 // installer, which a plugin folder copied into place does not have. The logger writes the same

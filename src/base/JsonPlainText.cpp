@@ -1,4 +1,4 @@
-#include "text/JsonPlainText.h"
+#include "base/JsonPlainText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "logging/RetryPacer.h"
+#include "base/RetryPacer.h"
 
 RetryPacer::RetryPacer(Clock::duration interval) : mInterval(interval) {}
 

@@ -1,4 +1,4 @@
-#include "process/TerminationWatch.h"
+#include "connection/TerminationWatch.h"
 
 #include <asio/post.hpp>
 

@@ -1,4 +1,4 @@
-#include "process/FileContent.h"
+#include "base/FileContent.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 Utf8::Sequence Utf8::At(std::string_view bytes) {
     if (bytes.empty()) {

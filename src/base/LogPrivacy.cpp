@@ -1,4 +1,4 @@
-#include "logging/LogPrivacy.h"
+#include "base/LogPrivacy.h"
 
 namespace {
 constexpr std::string_view kMarks("\x01\x02", 2);

@@ -1,8 +1,8 @@
-#include "logging/LogEscaping.h"
+#include "base/LogEscaping.h"
 
 #include <array>
 
-#include "text/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 
