@@ -10,7 +10,6 @@
 #include "Common/EPLJSONUtils.h"
 #include "Common/ESDUtilities.h"
 #include "devkit/HostEvents.h"
-#include "process/ProcessConfig.h"
 
 std::string PluginLaunch::PluginFolder(const std::string& executablePath) {
     const std::string folder = ESDUtilities::FindPluginFolder(executablePath);
