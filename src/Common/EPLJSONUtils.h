@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Plugin code that names `json` through this header keeps it.
-#include "base/Json.h"
+#include "base/Json.h"  // also for plugin code that names json through this header
 
 /// Strict parsing with a nesting limit, and tolerant member lookups that never raise, whatever
 /// the value.
