@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "support/TemporaryFolder.h"
+#include "devkit/ChildProcess.h"
+#include "devkit/TemporaryFolder.h"
 
 namespace {
 
