@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/PlainBytes.h"
 
 /// The lexical pieces of JSON that ESDJSONSkimmer and ESDPlainJSONReader share: a position in a
 /// text, white space, single bytes, literal words, digits, the list form of objects and arrays
@@ -109,19 +107,11 @@ protected:
     /// Passes over the bytes a string holds as they are, printable ASCII but the quote and the
     /// backslash, stopping at the first other one.
     void SkipPlain() {
-        const std::size_t size = mText.size();
-#if defined(__SSE2__)
-        // Sixteen bytes a step while the text has sixteen more, read past the string's end: the
-        // step that holds the closing quote ends the run, so most strings take a single step.
-        while (size - mAt >= kBlock) {
-            const std::size_t plain = PlainPrefix(mText.data() + mAt);
-            mAt += plain;
-            if (plain < kBlock) {
-                return;
-            }
+        // Most strings of a key event end within the processor's first block.
+        if (PlainBytes::SkipBlocks(mText.data(), mText.size(), mAt)) {
+            return;
         }
-#endif
-        while (mAt < size && kPlain[static_cast<unsigned char>(mText[mAt])]) {
+        while (mAt < mText.size() && kPlain[static_cast<unsigned char>(mText[mAt])]) {
             ++mAt;
         }
     }
@@ -138,23 +128,4 @@ private:
         }
         return table;
     }();
-
-#if defined(__SSE2__)
-    /// How many bytes PlainPrefix looks at.
-    static constexpr std::size_t kBlock = 16;
-
-    /// How many of the kBlock bytes at `bytes` SkipPlain passes over before the first other
-    /// one: kBlock when it passes over all.
-    static std::size_t PlainPrefix(const char* bytes) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        // Compared as signed bytes: those of 0x80 and above are below 0x20 too.
-        const __m128i plain =
-            _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
-                             _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1f)),
-                                           _mm_cmplt_epi8(block, _mm_set1_epi8(0x7f))));
-        const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xffffU;
-        return outside == 0 ? kBlock : static_cast<std::size_t>(__builtin_ctz(outside));
-    }
-#endif
 };
