@@ -1,35 +1,13 @@
 #include "connection/CountingMessageManager.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <websocketpp/message_buffer/message.hpp>
 
-namespace {
-
-std::atomic<std::size_t> gHeapTakes{0};
-
-}  // namespace
-
-// This test's own heap, counting what it hands out: whether a message took the heap's memory.
-void* operator new(std::size_t size) {
-    gHeapTakes.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);
-}
+#include "support/HeapTakes.h"
 
 namespace {
 
@@ -75,17 +53,17 @@ TEST(CountingMessageManager, AMessageTakesTheMemoryOfTheOneThatEnded) {
     const Message* memory = first.get();
     first.reset();
     EXPECT_EQ(Manager::Alive(), before);
-    std::size_t heap = gHeapTakes.load();
+    std::size_t heap = HeapTakes();
     // Its payload of eight bytes fits in the string itself: the heap is not asked at all.
     const Manager::message_ptr next = manager->get_message(websocketpp::frame::opcode::text, 8);
-    EXPECT_EQ(gHeapTakes.load() - heap, 0U);
+    EXPECT_EQ(HeapTakes() - heap, 0U);
     EXPECT_EQ(next.get(), memory);
     EXPECT_EQ(next->get_opcode(), websocketpp::frame::opcode::text);
     EXPECT_TRUE(next->get_payload().empty());
     // Only one is kept: a message beside it takes the heap's.
-    heap = gHeapTakes.load();
+    heap = HeapTakes();
     const Manager::message_ptr other = manager->get_message(websocketpp::frame::opcode::text, 8);
-    EXPECT_EQ(gHeapTakes.load() - heap, 1U);
+    EXPECT_EQ(HeapTakes() - heap, 1U);
     EXPECT_EQ(Manager::Alive(), before + 2);
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <list>
 #include <string>
 #include <vector>
 
 #include "connection/HeldCommands.h"
+#include "support/HeapTakes.h"
 
 namespace {
 
@@ -14,11 +14,9 @@ struct Held {
     const char* text;
 };
 
-std::vector<std::string> Texts(const std::list<HeldCommands::Held>& taken) {
+std::vector<std::string> Texts(HeldCommands& held) {
     std::vector<std::string> texts;
-    for (const HeldCommands::Held& held : taken) {
-        texts.push_back(held.text);
-    }
+    held.TakeEach([&texts](const HeldCommands::Held& taken) { texts.push_back(taken.text); });
     return texts;
 }
 
@@ -64,12 +62,30 @@ TEST(HeldCommands, ANewerCommandOfAKeyTakesThePlaceOfTheOneHeld) {
         EXPECT_EQ(held.Count(), test.taken.size());
         EXPECT_EQ(held.Bytes(), bytes);
         EXPECT_EQ(held.Empty(), test.taken.empty());
-        EXPECT_EQ(Texts(held.TakeAll()), test.taken);
+        EXPECT_EQ(Texts(held), test.taken);
         EXPECT_TRUE(held.Empty());
         EXPECT_EQ(held.Bytes(), 0U);
         // Taken, a key replaces nothing any more.
         held.Hold("a", "after");
-        EXPECT_EQ(Texts(held.TakeAll()), std::vector<std::string>{"after"});
+        EXPECT_EQ(Texts(held), std::vector<std::string>{"after"});
+    }
+}
+
+// A command held after others were taken takes the place of one of them: a key alerted press
+// after press takes nothing from the heap for it. Texts short enough to live in their strings.
+TEST(HeldCommands, ACommandHeldAfterOthersWereTakenTakesOneOfTheirPlaces) {
+    HeldCommands held;
+    held.Hold("a", "a1");
+    EXPECT_EQ(Texts(held), std::vector<std::string>{"a1"});
+    for (const char* key : {"a", "b", ""}) {
+        SCOPED_TRACE(key);
+        std::string heldKey = key;
+        std::string text = std::string(key) + "2";
+        const std::size_t before = HeapTakes();
+        held.Hold(std::move(heldKey), std::move(text));
+        EXPECT_EQ(HeapTakes() - before, 0U);
+        EXPECT_EQ(held.Bytes(), std::string(key).size() + 1);
+        EXPECT_EQ(Texts(held), std::vector<std::string>{std::string(key) + "2"});
     }
 }
 

@@ -129,7 +129,7 @@ void ESDConnectionManager::LetLoopEnd() {
     }
     mLoopOpen = false;
     StopLoopWork();
-    mHeld.TakeAll();  // nobody is left to take them
+    mHeld.Clear();  // nobody is left to take them
 }
 
 void ESDConnectionManager::RunOnLoop(LoopWork& work) {
@@ -330,9 +330,8 @@ void ESDConnectionManager::QueueHeld() {
         return;  // a key event's usual case: its handler sent nothing
     }
     bool queued = false;
-    for (const HeldCommands::Held& held : mHeld.TakeAll()) {
-        queued = Queue(held.text) || queued;
-    }
+    mHeld.TakeEach(
+        [this, &queued](const HeldCommands::Held& held) { queued = Queue(held.text) || queued; });
     if (queued) {
         mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
     }

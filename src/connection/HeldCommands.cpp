@@ -21,7 +21,14 @@ void HeldCommands::Hold(std::string key, std::string text) {
         }
     }
     mBytes += text.size();
-    mOrder.push_back(Held{std::move(key), std::move(text)});
+    if (mSpare.empty()) {
+        mOrder.push_back(Held{std::move(key), std::move(text)});
+    } else {
+        // The place of one taken: a key's alert after alert takes no node from the heap.
+        mOrder.splice(mOrder.end(), mSpare, mSpare.begin());
+        mOrder.back().key = std::move(key);
+        mOrder.back().text = std::move(text);
+    }
     if (mOrder.size() == 2) {
         Index(mOrder.begin());
     }

@@ -31,11 +31,27 @@ public:
     /// The bytes of the texts held.
     std::size_t Bytes() const { return mBytes; }
 
-    /// Every command held, in order; nothing is held afterwards.
-    std::list<Held> TakeAll();
+    /// Hands every command held, in order, to `take`; nothing is held afterwards. Their places
+    /// are kept, emptied, for the commands held next.
+    template <typename Take>
+    void TakeEach(Take&& take) {
+        std::list<Held> taken;
+        taken.splice(taken.end(), TakeAll());
+        for (Held& held : taken) {
+            take(static_cast<const Held&>(held));
+            held = Held{};  // its memory goes now, as a held command's always went when taken
+        }
+        mSpare.splice(mSpare.end(), taken);
+    }
+
+    /// Drops every command held.
+    void Clear() { TakeAll(); }
 
 private:
     std::list<Held> mOrder;
+    /// Emptied places of commands taken: a command held takes one before a new one. No more of
+    /// them than were ever held at once.
+    std::list<Held> mSpare;
     /// The held commands by key, each viewing the key its command in mOrder holds; empty while
     /// at most one command is held.
     std::unordered_map<std::string_view, std::list<Held>::iterator> mByKey;
@@ -43,4 +59,6 @@ private:
 
     /// Adds `held` to mByKey when it has a key.
     void Index(std::list<Held>::iterator held);
+    /// Every command held, in order, out of the order; nothing is held afterwards.
+    std::list<Held> TakeAll();
 };
