@@ -23,6 +23,7 @@
 #include "devkit/HostServer.h"
 #include "devkit/TextQueue.h"
 #include "logging/Logger.h"
+#include "support/HeapTakes.h"
 #include "support/Loopback.h"
 #include "support/RecordingPlugin.h"
 #include "support/StdoutCapture.h"
@@ -255,6 +256,42 @@ TEST_F(ConnectionManagerTest, ThePressAfterAFloodOfAlertsOnOneKeyGetsItsAlert) {
     RecordProperty("AlertsOnTheDial", std::to_string(dialAlerts));
     host.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+}
+
+/// Shows an alert on every key pressed, counting what each alert takes from the heap.
+class HeapCountingAlertPlugin : public RecordingPlugin {
+public:
+    void KeyDownForAction(const std::string&, const std::string& context, const json&,
+                          const std::string&) override {
+        const std::size_t before = HeapTakes();
+        mConnectionManager->ShowAlertForContext(context);
+        const std::size_t taken = HeapTakes() - before;
+        takes.push_back(taken);
+    }
+
+    std::vector<std::size_t> takes;  ///< read once the loop has ended
+};
+
+// Press after press, a key's alert takes from the heap only its text and its key: the key is
+// handed on to the held commands, not copied, and the alert takes the place of the one before.
+TEST_F(ConnectionManagerTest, AnAlertTakesFromTheHeapOnlyItsTextAndItsKey) {
+    HeapCountingAlertPlugin alerting;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &alerting);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+
+    // As long as a host's: beyond what a string holds without the heap.
+    const std::string context = "0123456789ABCDEF0123456789ABCDEF";
+    for (int press = 0; press < 3; ++press) {
+        host.Send(R"({"context":")" + context + R"(","event":"keyDown"})");
+        EXPECT_EQ(host.NextMessage(kWait),
+                  R"({"context":")" + context + R"(","event":"showAlert"})");
+    }
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    ASSERT_EQ(alerting.takes.size(), 3U);
+    EXPECT_EQ(alerting.takes[1], 2U);
+    EXPECT_EQ(alerting.takes[2], 2U);
 }
 
 /// Keeps the loop it is hung on, for a handler of the loop's own to be posted to.

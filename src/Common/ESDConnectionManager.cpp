@@ -298,7 +298,7 @@ void ESDConnectionManager::QueueHandlersCommands() {
     }
 }
 
-bool ESDConnectionManager::SendText(std::string text, Need need, const std::string& replaces) {
+bool ESDConnectionManager::SendText(std::string text, Need need, std::string replaces) {
     if (text.empty() || (need == Need::Advisory && !AdmitToBacklog(corvane::kHostBacklogLimit))) {
         return false;
     }
@@ -308,7 +308,7 @@ bool ESDConnectionManager::SendText(std::string text, Need need, const std::stri
     // Held until the loop's turn ends, and for as long as the host has not taken what went
     // before: a newer command of the same key takes the place of the one held.
     mBacklog.Queued(text.size() + corvane::kQueuedFrameCost);
-    mHeld.Hold(replaces, std::move(text));
+    mHeld.Hold(std::move(replaces), std::move(text));
     if (!mHandling) {
         PostQueueHeld();  // a host message's handler has them queued when it returns
     }

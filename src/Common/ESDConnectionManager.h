@@ -136,7 +136,7 @@ private:
     /// "" sends nothing, send errors are ignored. An advisory command is dropped while the
     /// host lets more than corvane::kHostBacklogLimit bytes wait. A command of a non-empty
     /// `replaces` key takes the place of the one of that key still held.
-    bool SendText(std::string text, Need need = Need::Required, const std::string& replaces = "");
+    bool SendText(std::string text, Need need = Need::Required, std::string replaces = "");
     /// Queues `text` as one text frame; false when the connection is not open.
     bool Queue(const std::string& text);
     /// Queues every command held, in order.
