@@ -292,15 +292,28 @@ TEST(CompanionOutage, TheBudgetCountsOnlyDatagramsSentWithinItsSpan) {
         int burstNotSent;  // could not be sent, at 1 ms
         int lateAt;        // the datagram whose silence may prove the companion back
         std::optional<int> settleAt;
+        std::optional<int> sentBefore = std::nullopt;  // one sent before the burst, at this time
     } cases[] = {
         {"eleven sent at 0, one at 50: the eleven are the span before it", 11, 0, 50, 150},
         {"eleven sent at 0, one at 49: twelve within the span", 11, 0, 49, std::nullopt},
         {"one sent and ten not sent, one at 2: two sent within the span", 1, 10, 2, 102},
         {"eleven sent, one at 2: twelve within the span", 11, 0, 2, std::nullopt},
+        {"nine sent at 0, one at 2: ten within the span, the budget's own", 9, 0, 2, 102},
+        {"ten sent at 0, one at 2: eleven within the span", 10, 0, 2, std::nullopt},
+        {"twenty sent at 0, one at 50", 20, 0, 50, 150},
+        {"one at -10, nine at 0, one at 40: the one at -10 the span before", 9, 0, 40, 140, -10},
+        {"one at -9, nine at 0, one at 40: eleven within the span", 9, 0, 40, std::nullopt, -9},
+        {"one at 100, nine at 0 (the clock went back), one at 60: the nine before the span", 9, 0,
+         60, 160, 100},
+        {"one at 100, nine at 0 (the clock went back), one at 40: eleven within the span", 9, 0, 40,
+         std::nullopt, 100},
     };
     for (const auto& budget : cases) {
         SCOPED_TRACE(budget.name);
         CompanionOutage outage;
+        if (budget.sentBefore) {
+            outage.Sent("before", true, at(*budget.sentBefore));
+        }
         for (int index = 0; index < budget.burstSent; ++index) {
             outage.Sent("k" + std::to_string(index), true, at(0));
         }

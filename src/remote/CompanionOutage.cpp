@@ -148,7 +148,13 @@ CompanionOutage::Entry& CompanionOutage::Record(const std::string& context, bool
     entry.alerted = alerted;
     entry.press = press != 0 ? press : ++mPresses;
     entry.pressFirst = press != 0 ? pressFirst : entry.sequence;
+    if (entry.sequence > 1 && now < mEntries[(entry.sequence - 1) % kKept].sentAt) {
+        mForwardSince = entry.sequence;  // the one before is kept: the ring holds more than one
+    }
     entry.sentAt = now;
+    if (sent) {
+        mLatestSends[mSends++ % kLatestSends] = entry.sequence;
+    }
     return entry;
 }
 
@@ -251,10 +257,26 @@ bool CompanionOutage::Credible(const Entry& entry) const {
         entry.sequence - corvane::kRefusalBudgetSends + 1 < OldestKept()) {
         return false;
     }
-    // Walked after every send during an outage: the kept entries indexed directly, the span's
-    // start taken once.
     const Clock::time_point spanStart = entry.sentAt - kBudgetSpan;
     const std::uint64_t oldest = OldestKept();
+    // Asked after every send during an outage, of the newest send: the send one beyond the
+    // budget is known. Gone, or never made, the budget cannot have run out; where the times
+    // went forward since it, its own time tells whether all the sends up to `entry` are within
+    // the span.
+    if (entry.sequence == mLastSentSequence) {
+        if (mSends <= corvane::kRefusalBudgetSends) {
+            return true;
+        }
+        const std::uint64_t overBudget =
+            mLatestSends[(mSends - 1 - corvane::kRefusalBudgetSends) % kLatestSends];
+        if (overBudget < oldest) {
+            return true;
+        }
+        if (overBudget >= mForwardSince) {
+            return mEntries[overBudget % kKept].sentAt <= spanStart;
+        }
+    }
+    // An older send, or times that went back: walked, the kept entries indexed directly.
     std::size_t recent = 0;
     for (std::uint64_t sequence = entry.sequence; sequence >= oldest; --sequence) {
         const Entry& earlier = mEntries[sequence % kKept];

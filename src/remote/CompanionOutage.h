@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "remote/RemoteConfig.h"
+
 /// Decides, from what the system reports about the key events' datagrams, which key gets an
 /// alert and when the companion stops and starts listening again: one alert per press (its down
 /// and up together) whose datagram was refused or could not be sent, on that press's key, and
@@ -100,6 +102,14 @@ private:
     std::uint64_t mPresses = 0;
     std::uint64_t mLastSentSequence = 0;
     std::uint64_t mLastRefusedSequence = 0;
+    /// More than the budget's sends and one beyond it, a power of two for the ring's index.
+    static constexpr std::size_t kLatestSends = 16;
+    static_assert(kLatestSends > corvane::kRefusalBudgetSends, "the ring holds one beyond");
+    /// The sequences of the latest sends, by their count modulo kLatestSends.
+    std::array<std::uint64_t, kLatestSends> mLatestSends{};
+    std::uint64_t mSends = 0;
+    /// The times of the entries from this sequence on go forward, up to the newest.
+    std::uint64_t mForwardSince = 1;
     /// Entries before this one have their contexts cut.
     std::uint64_t mOldestWhole = 1;
     std::size_t mKeptContextBytes = 0;  ///< of whole contexts in mEntries
