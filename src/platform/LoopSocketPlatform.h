@@ -1,7 +1,14 @@
 #pragma once
 
+#include <asio/basic_datagram_socket.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ip/udp.hpp>
+
+/// A datagram socket of the event loop, its executor the loop's own type: no type-erased
+/// executor to copy and call on every receive.
+using LoopDatagramSocket =
+    asio::basic_datagram_socket<asio::ip::udp, asio::io_context::executor_type>;
 
 /// What the event loop's sockets need done differently on each platform.
 class LoopSocketPlatform {
@@ -14,5 +21,5 @@ public:
     /// Takes the descriptor back from the loop, ending its waits, and leaves it open. False
     /// where the platform cannot take it back: then only the waits end, and the socket object
     /// must be kept, since dropping it would close the descriptor.
-    static bool Release(asio::ip::udp::socket& socket);
+    static bool Release(LoopDatagramSocket& socket);
 };

@@ -25,7 +25,7 @@ void DatagramWatch::Start(asio::io_context& loop) {
     if (mSocket) {
         return;
     }
-    auto socket = std::make_unique<asio::ip::udp::socket>(loop);
+    auto socket = std::make_unique<LoopDatagramSocket>(loop.get_executor());
     asio::error_code error;
     socket->assign(asio::ip::udp::v4(), mDescriptor, error);
     if (error) {

@@ -11,6 +11,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "connection/LoopWork.h"
+#include "platform/LoopSocketPlatform.h"
 #include "platform/SocketHandle.h"
 
 /// Hears, in the event loop, the system refuse the datagrams of a connected datagram socket:
@@ -67,7 +68,7 @@ private:
     SocketHandle mDescriptor;
     Handlers mHandlers;
     /// The loop's own socket object around the descriptor: released, never closed.
-    std::unique_ptr<asio::ip::udp::socket> mSocket;
+    std::unique_ptr<LoopDatagramSocket> mSocket;
     std::unique_ptr<asio::steady_timer> mRetryTimer;
     std::unique_ptr<asio::steady_timer> mWriteTimer;
     /// When the last receive ended with an unexpected error.

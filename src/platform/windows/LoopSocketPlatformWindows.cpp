@@ -6,7 +6,7 @@ void LoopSocketPlatform::EndConnection(asio::ip::tcp::socket& socket) {
     socket.close(ignored);
 }
 
-bool LoopSocketPlatform::Release(asio::ip::udp::socket& socket) {
+bool LoopSocketPlatform::Release(LoopDatagramSocket& socket) {
     asio::error_code error;
     socket.release(error);
     if (!error) {
