@@ -84,6 +84,10 @@ void DatagramWatch::AwaitWritable() {
 }
 
 DatagramWatch::Outcome DatagramWatch::Classify(const asio::error_code& error) {
+    // A refusal first: it is how nearly every receive ends, and none of the errors below is one.
+    if (error.category() == asio::system_category() && SocketPlatform::IsRefused(error.value())) {
+        return Outcome::Refused;
+    }
     if (!error || error == asio::error::message_size) {
         return Outcome::DatagramCame;
     }
@@ -92,9 +96,6 @@ DatagramWatch::Outcome DatagramWatch::Classify(const asio::error_code& error) {
     }
     if (error == asio::error::bad_descriptor || error == asio::error::not_socket) {
         return Outcome::Failed;
-    }
-    if (error.category() == asio::system_category() && SocketPlatform::IsRefused(error.value())) {
-        return Outcome::Refused;
     }
     return Outcome::Other;
 }
