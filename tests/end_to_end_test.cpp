@@ -629,8 +629,8 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, CompanionOutageCases, ::testing::ValuesIn(kOu
 // presses that the system answers every refusal (Linux answers about 50 in a burst).
 TEST_F(CompanionOutageEndToEnd, CompanionThatComesAndGoesBetweenDatagramsAlertsExactlyTheRefused) {
     if (LaunchedThroughAnotherProgram()) {
-        // Wine's server hears the first refusal in its own time; in one run of six the press
-        // whose datagrams were refused got no alert (docs/PLATFORMS.md).
+        // Wine's server hears the first refusal in its own time, and may give its alert to a
+        // later key of the burst (docs/PLATFORMS.md).
         GTEST_SKIP() << "Wine's server hears the first refusal in its own time";
     }
     ComingAndGoingCompanion companion(corvane::kCompanionPort);
