@@ -89,4 +89,23 @@ TEST(HeldCommands, ACommandHeldAfterOthersWereTakenTakesOneOfTheirPlaces) {
     }
 }
 
+// A burst's places are not kept beyond the bound once taken: the burst after it takes from the
+// heap again all but the places kept.
+TEST(HeldCommands, KeepsNoMorePlacesThanItsBoundAfterABurst) {
+    constexpr std::size_t kBurst = 1000;
+    HeldCommands held;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t before = HeapTakes();
+        for (std::size_t index = 0; index < kBurst; ++index) {
+            held.Hold("", "x");
+        }
+        const std::size_t taken = HeapTakes() - before;
+        EXPECT_EQ(taken, round == 0 ? kBurst : kBurst - HeldCommands::kSpareKept);
+        std::size_t handed = 0;
+        held.TakeEach([&](const HeldCommands::Held&) { ++handed; });
+        EXPECT_EQ(handed, kBurst);
+    }
+}
+
 }  // namespace

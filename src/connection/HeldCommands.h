@@ -12,6 +12,10 @@
 /// by the keys, not by how often they changed. Has no sockets.
 class HeldCommands {
 public:
+    /// Emptied places kept for the commands held next: enough for a key's alert after alert,
+    /// few enough that a burst's places go when it has been taken.
+    static constexpr std::size_t kSpareKept = 16;
+
     /// A command held: its key ("" for none) and its text.
     struct Held {
         std::string key;
@@ -31,8 +35,8 @@ public:
     /// The bytes of the texts held.
     std::size_t Bytes() const { return mBytes; }
 
-    /// Hands every command held, in order, to `take`; nothing is held afterwards. Their places
-    /// are kept, emptied, for the commands held next.
+    /// Hands every command held, in order, to `take`; nothing is held afterwards. Up to
+    /// kSpareKept of their places are kept, emptied, for the commands held next.
     template <typename Take>
     void TakeEach(Take&& take) {
         std::list<Held> taken;
@@ -42,6 +46,9 @@ public:
             held = Held{};  // its memory goes now, as a held command's always went when taken
         }
         mSpare.splice(mSpare.end(), taken);
+        while (mSpare.size() > kSpareKept) {
+            mSpare.pop_back();
+        }
     }
 
     /// Drops every command held.
@@ -49,8 +56,8 @@ public:
 
 private:
     std::list<Held> mOrder;
-    /// Emptied places of commands taken: a command held takes one before a new one. No more of
-    /// them than were ever held at once.
+    /// Emptied places of commands taken, kSpareKept at most: a command held takes one before a
+    /// new one.
     std::list<Held> mSpare;
     /// The held commands by key, each viewing the key its command in mOrder holds; empty while
     /// at most one command is held.
