@@ -60,11 +60,26 @@ TEST(CountingMessageManager, AMessageTakesTheMemoryOfTheOneThatEnded) {
     EXPECT_EQ(next.get(), memory);
     EXPECT_EQ(next->get_opcode(), websocketpp::frame::opcode::text);
     EXPECT_TRUE(next->get_payload().empty());
-    // Only one is kept: a message beside it takes the heap's.
-    heap = HeapTakes();
-    const Manager::message_ptr other = manager->get_message(websocketpp::frame::opcode::text, 8);
+    EXPECT_EQ(Manager::Alive(), before + 1);
+}
+
+// A few frames alive at once (a command and the pong written with it) end together: the next
+// as many take their memory, up to the few kept; one beyond them takes the heap's.
+TEST(CountingMessageManager, AFewMessagesEndedTogetherLeaveTheirMemoryForTheNext) {
+    const auto manager = std::make_shared<Manager>();
+    constexpr std::size_t kKept = 4;
+    std::vector<Manager::message_ptr> messages;
+    for (std::size_t index = 0; index <= kKept; ++index) {
+        messages.push_back(manager->get_message(websocketpp::frame::opcode::text, 8));
+    }
+    messages.clear();
+    const std::size_t heap = HeapTakes();
+    for (std::size_t index = 0; index < kKept; ++index) {
+        messages.push_back(manager->get_message(websocketpp::frame::opcode::text, 8));
+    }
+    EXPECT_EQ(HeapTakes() - heap, 0U);
+    messages.push_back(manager->get_message(websocketpp::frame::opcode::text, 8));
     EXPECT_EQ(HeapTakes() - heap, 1U);
-    EXPECT_EQ(Manager::Alive(), before + 2);
 }
 
 // The library takes a frame for the peer with get_message() and the text of a message with the

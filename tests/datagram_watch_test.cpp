@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include <asio/error.hpp>
 #include <asio/io_context.hpp>
@@ -10,7 +11,11 @@
 #include "remote/DatagramWatch.h"
 
 #ifndef _WIN32
+#include <poll.h>
 #include <unistd.h>
+
+#include "UDPClient.h"
+#include "devkit/LoopbackPort.h"
 #endif
 
 namespace {
@@ -138,6 +143,38 @@ TEST(DatagramWatch, HowAReceiveEndsOnPosixSystems) {
         {"ENOTSOCK", SystemError(ENOTSOCK), Outcome::Failed},
         {"EBADF", SystemError(EBADF), Outcome::Failed},
     });
+}
+
+// A refusal waiting on the socket is taken and told at once, outside any turn of the loop; the
+// receive, still pending, does not tell it again. Once the watch has stopped nothing is taken:
+// the next send finds the refusal.
+TEST(DatagramWatch, TakesARefusalWaitingOnTheSocketAndTellsItOnce) {
+    UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
+    const auto refuse = [&client] {
+        client.send_message("to nobody");
+        pollfd entry{client.native_handle(), 0, 0};
+        return poll(&entry, 1, 5000) > 0 && (entry.revents & POLLERR) != 0;
+    };
+    std::vector<int> refusals;
+    asio::io_context loop;
+    DatagramWatch watch(client.native_handle(),
+                        {[&](int error) { refusals.push_back(error); }, nullptr, nullptr});
+    watch.Start(loop);
+    ASSERT_TRUE(refuse());
+    watch.TakeWaiting();
+    ASSERT_EQ(refusals.size(), 1U);
+    EXPECT_TRUE(SocketPlatform::IsRefused(refusals[0]));
+    watch.TakeWaiting();
+    loop.poll();  // a refusal still on the socket would end the receive now
+    EXPECT_EQ(refusals.size(), 1U) << "told once";
+    EXPECT_TRUE(watch.Hears());
+    watch.Stop();
+
+    ASSERT_TRUE(refuse());
+    watch.TakeWaiting();
+    EXPECT_EQ(refusals.size(), 1U) << "taken after the watch stopped";
+    EXPECT_EQ(client.send_message("again"), 5);
+    EXPECT_EQ(client.take_send_refusals(), 1);
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "UDPClient.h"
+#include "platform/SocketPlatform.h"
 #include "devkit/DatagramReceiver.h"
 #include "support/Loopback.h"
 
@@ -40,6 +41,21 @@ TEST(UDPClient, DatagramSentWhileARefusalWaitsIsNotLost) {
     EXPECT_EQ(receiver.Receive(kWait), "second");
     EXPECT_EQ(client.send_error(), 0);
     EXPECT_EQ(client.take_send_refusals(), 1);
+    EXPECT_EQ(client.take_send_refusals(), 0);
+}
+
+// A refusal taken off the socket is told once, and no later send finds it again.
+TEST(UDPClient, ARefusalTakenOffTheSocketIsGoneFromIt) {
+    const std::uint16_t port = LoopbackPort::Free(SOCK_DGRAM);
+    UDPClient client(port, "127.0.0.1");
+    EXPECT_EQ(SocketPlatform::TakeWaitingError(client.native_handle()), 0) << "none before a send";
+    client.send_message("to nobody");
+    ASSERT_TRUE(WaitForError(client.native_handle(), kWait));
+    EXPECT_TRUE(SocketPlatform::IsRefused(SocketPlatform::TakeWaitingError(client.native_handle())));
+    EXPECT_EQ(SocketPlatform::TakeWaitingError(client.native_handle()), 0);
+    DatagramReceiver receiver(port);
+    EXPECT_EQ(client.send_message("second"), 6);
+    EXPECT_EQ(receiver.Receive(kWait), "second");
     EXPECT_EQ(client.take_send_refusals(), 0);
 }
 

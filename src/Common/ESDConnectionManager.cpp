@@ -237,7 +237,11 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         // One bad message must not end the connection; the next one is handled normally.
     }
     mHandling = false;
-    QueueHandlersCommands();
+    // Queued after the read's other frames: they share the library's write with the pong of a
+    // ping read with them, where queued at once each would take a write of its own.
+    if (!mHeld.Empty()) {
+        PostQueueHeld();
+    }
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
         asio::post(mWebsocket.get_io_service(), [] { ProcessPlatform::ReturnFreedMemory(); });
@@ -286,8 +290,8 @@ void ESDConnectionManager::RunAsHandler(const std::function<void()>& handle) {
 }
 
 void ESDConnectionManager::QueueHandlersCommands() {
-    // The handler's commands go at once to a host that has taken what went before; those of
-    // the messages after it, read together, wait and replace each other.
+    // The handler's commands go at once to a host that has taken what went before: no frame
+    // is being read with them.
     if (mHeld.Empty()) {
         return;
     }

@@ -129,7 +129,7 @@ private:
     HeldCommands mHeld;
     std::weak_ptr<ClientConfig::message_type> mWaitingFrame;
     bool mQueuePosted = false;
-    /// Whether a host message's handler is running: its commands are queued when it returns.
+    /// Whether a host message's handler is running: its commands are queued after its turn.
     bool mHandling = false;
 
     /// Sends `text` as one text frame on the connection and says whether it is on its way;
@@ -141,7 +141,8 @@ private:
     bool Queue(const std::string& text);
     /// Queues every command held, in order.
     void QueueHeld();
-    /// At a handler's end: queues what it held, or has it queued once the host took mWaitingFrame.
+    /// At the end of a handler of the loop's own: queues what it held, or has it queued once the
+    /// host took mWaitingFrame.
     void QueueHandlersCommands();
     /// Has QueueHeld run on the loop's next turn, once the host has taken mWaitingFrame.
     void PostQueueHeld();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -81,25 +82,28 @@ private:
         }
     };
 
-    /// The memory of one message that ended, for the next: frames come one after another, so
-    /// most messages take the memory of the one before instead of the heap's.
+    /// The memory of a few messages that ended, for the next: frames come one after another, or
+    /// a few at once (a command and the pong beside it), so most messages take the memory of
+    /// one before instead of the heap's.
     template <typename T>
     struct Spare {
-        T* memory = nullptr;
-        T* Take() { return std::exchange(memory, nullptr); }
+        static constexpr std::size_t kKept = 4;
+        std::array<T*, kKept> memory{};
+        std::size_t count = 0;
+        T* Take() { return count > 0 ? memory[--count] : nullptr; }
         bool Keep(T* freed) {
-            if (memory != nullptr) {
+            if (count == kKept) {
                 return false;
             }
-            memory = freed;
+            memory[count++] = freed;
             return true;
         }
         Spare() = default;
         Spare(const Spare&) = delete;
         Spare& operator=(const Spare&) = delete;
         ~Spare() {
-            if (memory != nullptr) {
-                std::allocator<T>().deallocate(memory, 1);
+            while (count > 0) {
+                std::allocator<T>().deallocate(memory[--count], 1);
             }
         }
     };

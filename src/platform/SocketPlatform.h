@@ -42,6 +42,11 @@ public:
     /// to).
     static bool IsRefused(int error);
 
+    /// The error number waiting on `handle` (a refusal of a connected datagram socket's datagram,
+    /// say), taken off it; 0 when none waits, or where the platform tells such errors only to a
+    /// receive.
+    static int TakeWaitingError(SocketHandle handle);
+
     /// True when `error`, from a send on a non-blocking datagram socket, says that the socket
     /// cannot take the datagram now but may later: its buffer or the interface's queue is full.
     static bool WouldBlock(int error);

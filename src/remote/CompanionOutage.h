@@ -47,6 +47,9 @@ public:
     /// The system reported that the companion refused one of the datagrams sent.
     Decision Refused();
 
+    /// True from the refusal that began an outage until Settle ends it.
+    bool Active() const { return mActive; }
+
     /// Forgets every datagram and refusal so far, and the outage with them: after the system
     /// slept, they say nothing about whether the companion listens now.
     void Forget();

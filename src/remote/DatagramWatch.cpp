@@ -109,19 +109,29 @@ void DatagramWatch::Receive() {
                            });
 }
 
+void DatagramWatch::TakeWaiting() {
+    const int waiting = mRunning ? SocketPlatform::TakeWaitingError(mDescriptor) : 0;
+    if (waiting == 0) {
+        return;
+    }
+    // Taken off the socket, it no longer ends the receive, which stays pending.
+    const asio::error_code error(waiting, asio::system_category());
+    if (Classify(error) == Outcome::Refused) {
+        TellRefused(error);
+    } else {
+        NoteOther(error);
+    }
+}
+
 void DatagramWatch::Received(const asio::error_code& error) {
     switch (Classify(error)) {
         case Outcome::Refused:
-            NoteEnding(error);
-            if (mHandlers.refused) {
-                mHandlers.refused(error.value());
-            }
+            TellRefused(error);
             break;
         case Outcome::DatagramCame:
             break;
         case Outcome::Other:
-            LogOnce(error);
-            NoteEnding(error);
+            NoteOther(error);
             if (mRunning) {
                 ReceiveAfterError();
             }
@@ -135,6 +145,18 @@ void DatagramWatch::Received(const asio::error_code& error) {
     if (mRunning) {
         Receive();
     }
+}
+
+void DatagramWatch::TellRefused(const asio::error_code& error) {
+    NoteEnding(error);
+    if (mHandlers.refused) {
+        mHandlers.refused(error.value());
+    }
+}
+
+void DatagramWatch::NoteOther(const asio::error_code& error) {
+    LogOnce(error);
+    NoteEnding(error);
 }
 
 void DatagramWatch::ReceiveAfterError() {

@@ -53,6 +53,11 @@ public:
     /// not running. A wait already pending stays as it is.
     void WaitWritable(std::chrono::milliseconds delay);
 
+    /// Takes a refusal or another error that waits on the socket now, while running, and tells
+    /// it as the end of a receive would, without a turn of the loop. Finds nothing where the
+    /// platform tells them only to the receive.
+    void TakeWaiting();
+
     /// True from Start until Stop: the loop can wait on the socket.
     bool Running() const { return mRunning; }
 
@@ -82,6 +87,10 @@ private:
 
     void Receive();
     void Received(const asio::error_code& error);
+    /// Tells the owner of a refusal.
+    void TellRefused(const asio::error_code& error);
+    /// Logs an error that says nothing of a refusal.
+    void NoteOther(const asio::error_code& error);
     /// Receives again after an unexpected error: at once, unless one came just before.
     void ReceiveAfterError();
     void AwaitWritable();

@@ -41,6 +41,15 @@ bool SocketPlatform::IsRefused(int error) {
     return error == ECONNREFUSED;
 }
 
+int SocketPlatform::TakeWaitingError(SocketHandle handle) {
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return 0;
+    }
+    return error;
+}
+
 // EWOULDBLOCK may differ from EAGAIN; macOS answers ENOBUFS for a full interface queue.
 bool SocketPlatform::WouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS;

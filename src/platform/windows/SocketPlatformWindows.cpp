@@ -74,6 +74,10 @@ bool SocketPlatform::IsRefused(int error) {
            error == ERROR_CONNECTION_REFUSED;
 }
 
+int SocketPlatform::TakeWaitingError(SocketHandle /*handle*/) {
+    return 0;  // a refused datagram ends the pending receive here, and nothing else tells it
+}
+
 bool SocketPlatform::WouldBlock(int error) {
     return error == WSAEWOULDBLOCK || error == WSAENOBUFS;
 }
