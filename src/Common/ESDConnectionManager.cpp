@@ -64,7 +64,7 @@ void ESDConnectionManager::Run() {
     try {
         mWebsocket.clear_access_channels(websocketpp::log::alevel::all);
         mWebsocket.clear_error_channels(websocketpp::log::elevel::all);
-        mWebsocket.init_asio();
+        mWebsocket.init_asio(&mLoop);
         using Handle = websocketpp::connection_hdl;
         mWebsocket.set_open_handler([this](const Handle& handle) { OnOpen(&mWebsocket, handle); });
         mWebsocket.set_fail_handler([this](const Handle& handle) { OnFail(&mWebsocket, handle); });

@@ -81,6 +81,8 @@ private:
     std::string mPluginUUID;
     std::string mRegisterEvent;
     websocketpp::connection_hdl mConnectionHandle;
+    /// The library's loop: ours, so that it is made with the client's concurrency hint.
+    asio::io_context mLoop{ClientConfig::kLoopConcurrencyHint};
     WebsocketClient mWebsocket;
     ESDBasePlugin* mPlugin;
     // Kept once the connection has ended: while it exists its handlers stay installed, so that a

@@ -28,6 +28,12 @@ struct HostClientConfig : websocketpp::config::asio_client {
         static const bool enable_multithreading = false;
     };
     using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
+
+    /// The event loop the library runs on, given to it rather than made by it: every socket
+    /// operation starts on the loop's thread (the only other threads, the log's writers, touch
+    /// no socket of the loop's), so the reactor's I/O needs no lock of its own. Posting from
+    /// another thread (a signal on Windows) stays locked.
+    static constexpr int kLoopConcurrencyHint = ASIO_CONCURRENCY_HINT_UNSAFE_IO;
     using message_type = websocketpp::message_buffer::message<CountingMessageManager>;
     using con_msg_manager_type = CountingMessageManager<message_type>;
     using endpoint_msg_manager_type =
