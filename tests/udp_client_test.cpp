@@ -6,8 +6,8 @@
 #include <string>
 
 #include "UDPClient.h"
-#include "platform/SocketPlatform.h"
 #include "devkit/DatagramReceiver.h"
+#include "platform/SocketPlatform.h"
 #include "support/Loopback.h"
 
 namespace {
@@ -51,7 +51,8 @@ TEST(UDPClient, ARefusalTakenOffTheSocketIsGoneFromIt) {
     EXPECT_EQ(SocketPlatform::TakeWaitingError(client.native_handle()), 0) << "none before a send";
     client.send_message("to nobody");
     ASSERT_TRUE(WaitForError(client.native_handle(), kWait));
-    EXPECT_TRUE(SocketPlatform::IsRefused(SocketPlatform::TakeWaitingError(client.native_handle())));
+    EXPECT_TRUE(
+        SocketPlatform::IsRefused(SocketPlatform::TakeWaitingError(client.native_handle())));
     EXPECT_EQ(SocketPlatform::TakeWaitingError(client.native_handle()), 0);
     DatagramReceiver receiver(port);
     EXPECT_EQ(client.send_message("second"), 6);
