@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <vector>
 
 #include <asio/error.hpp>
 #include <asio/io_context.hpp>
@@ -145,34 +144,31 @@ TEST(DatagramWatch, HowAReceiveEndsOnPosixSystems) {
     });
 }
 
-// A refusal waiting on the socket is taken and told at once, outside any turn of the loop; the
-// receive, still pending, does not tell it again. Once the watch has stopped nothing is taken:
-// the next send finds the refusal.
-TEST(DatagramWatch, TakesARefusalWaitingOnTheSocketAndTellsItOnce) {
+// A refusal waiting on the socket is taken at once, outside any turn of the loop, for its owner
+// to carry out; the receive, still pending, does not tell it again. Once the watch has stopped
+// nothing is taken: the next send finds the refusal.
+TEST(DatagramWatch, TakesARefusalWaitingOnTheSocketOnce) {
     UDPClient client(LoopbackPort::Free(SOCK_DGRAM), "127.0.0.1");
     const auto refuse = [&client] {
         client.send_message("to nobody");
         pollfd entry{client.native_handle(), 0, 0};
         return poll(&entry, 1, 5000) > 0 && (entry.revents & POLLERR) != 0;
     };
-    std::vector<int> refusals;
+    int told = 0;
     asio::io_context loop;
-    DatagramWatch watch(client.native_handle(),
-                        {[&](int error) { refusals.push_back(error); }, nullptr, nullptr});
+    DatagramWatch watch(client.native_handle(), {[&](int) { ++told; }, nullptr, nullptr});
     watch.Start(loop);
+    EXPECT_FALSE(watch.TakeRefusal()) << "nothing waits yet";
     ASSERT_TRUE(refuse());
-    watch.TakeWaiting();
-    ASSERT_EQ(refusals.size(), 1U);
-    EXPECT_TRUE(SocketPlatform::IsRefused(refusals[0]));
-    watch.TakeWaiting();
+    EXPECT_TRUE(watch.TakeRefusal());
+    EXPECT_FALSE(watch.TakeRefusal());
     loop.poll();  // a refusal still on the socket would end the receive now
-    EXPECT_EQ(refusals.size(), 1U) << "told once";
+    EXPECT_EQ(told, 0) << "taken, not told again";
     EXPECT_TRUE(watch.Hears());
     watch.Stop();
 
     ASSERT_TRUE(refuse());
-    watch.TakeWaiting();
-    EXPECT_EQ(refusals.size(), 1U) << "taken after the watch stopped";
+    EXPECT_FALSE(watch.TakeRefusal()) << "taken after the watch stopped";
     EXPECT_EQ(client.send_message("again"), 5);
     EXPECT_EQ(client.take_send_refusals(), 1);
 }

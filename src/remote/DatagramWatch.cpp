@@ -109,29 +109,34 @@ void DatagramWatch::Receive() {
                            });
 }
 
-void DatagramWatch::TakeWaiting() {
+bool DatagramWatch::TakeRefusal() {
     const int waiting = mRunning ? SocketPlatform::TakeWaitingError(mDescriptor) : 0;
     if (waiting == 0) {
-        return;
+        return false;
     }
     // Taken off the socket, it no longer ends the receive, which stays pending.
     const asio::error_code error(waiting, asio::system_category());
+    NoteEnding(error);
     if (Classify(error) == Outcome::Refused) {
-        TellRefused(error);
-    } else {
-        NoteOther(error);
+        return true;
     }
+    LogOnce(error);
+    return false;
 }
 
 void DatagramWatch::Received(const asio::error_code& error) {
     switch (Classify(error)) {
         case Outcome::Refused:
-            TellRefused(error);
+            NoteEnding(error);
+            if (mHandlers.refused) {
+                mHandlers.refused(error.value());
+            }
             break;
         case Outcome::DatagramCame:
             break;
         case Outcome::Other:
-            NoteOther(error);
+            LogOnce(error);
+            NoteEnding(error);
             if (mRunning) {
                 ReceiveAfterError();
             }
@@ -145,18 +150,6 @@ void DatagramWatch::Received(const asio::error_code& error) {
     if (mRunning) {
         Receive();
     }
-}
-
-void DatagramWatch::TellRefused(const asio::error_code& error) {
-    NoteEnding(error);
-    if (mHandlers.refused) {
-        mHandlers.refused(error.value());
-    }
-}
-
-void DatagramWatch::NoteOther(const asio::error_code& error) {
-    LogOnce(error);
-    NoteEnding(error);
 }
 
 void DatagramWatch::ReceiveAfterError() {

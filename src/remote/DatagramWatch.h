@@ -53,10 +53,10 @@ public:
     /// not running. A wait already pending stays as it is.
     void WaitWritable(std::chrono::milliseconds delay);
 
-    /// Takes a refusal or another error that waits on the socket now, while running, and tells
-    /// it as the end of a receive would, without a turn of the loop. Finds nothing where the
-    /// platform tells them only to the receive.
-    void TakeWaiting();
+    /// Takes an error waiting on the socket now, while running: true for a refusal, which its
+    /// owner then carries out itself, without a turn of the loop; another is logged as the
+    /// receive's would be. Finds nothing where the platform tells them only to the receive.
+    bool TakeRefusal();
 
     /// True from Start until Stop: the loop can wait on the socket.
     bool Running() const { return mRunning; }
@@ -87,10 +87,6 @@ private:
 
     void Receive();
     void Received(const asio::error_code& error);
-    /// Tells the owner of a refusal.
-    void TellRefused(const asio::error_code& error);
-    /// Logs an error that says nothing of a refusal.
-    void NoteOther(const asio::error_code& error);
     /// Receives again after an unexpected error: at once, unless one came just before.
     void ReceiveAfterError();
     void AwaitWritable();

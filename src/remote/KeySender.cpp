@@ -57,10 +57,10 @@ bool KeySender::TrySend(const std::string& text, const std::string& context, boo
     if (error == 0) {
         mLoggedSendErrors.clear();
         Carry(mOutage.Sent(context, keyDown, now));
-        if (mOutage.Active()) {
-            // In an outage nearly every datagram is refused before its send returns: taken at
-            // once, its alert goes with this turn, not with a receive's turn of its own.
-            mWatch->TakeWaiting();
+        // In an outage nearly every datagram is refused before its send returns: taken at
+        // once, its alert goes with this turn, not with a receive's turn of its own.
+        if (mOutage.Active() && mWatch->TakeRefusal()) {
+            Carry(mOutage.Refused());
         }
     } else {
         if (!SocketPlatform::IsRefused(error)) {
