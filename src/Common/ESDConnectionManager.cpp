@@ -412,11 +412,18 @@ void ESDConnectionManager::SetImage(const std::string& imageData, const std::str
 void ESDConnectionManager::ShowAlertForContext(const std::string& context) {
     // An alert still held shows on the key all the same: a key alerted again and again (a
     // dial's turns) holds one, not one per turn.
-    SendText(ESDMessages::ShowAlert(context), Need::Advisory, Replaces("showAlert", context));
+    SendSelfNamed(ESDMessages::ShowAlert(context));
 }
 
 void ESDConnectionManager::ShowOKForContext(const std::string& context) {
-    SendText(ESDMessages::ShowOk(context), Need::Advisory, Replaces("showOk", context));
+    SendSelfNamed(ESDMessages::ShowOk(context));
+}
+
+void ESDConnectionManager::SendSelfNamed(std::string text) {
+    // A command without a payload is its event and key: its text is what it replaces. It
+    // begins with a brace, which no other command's key does.
+    std::string replaces = text;
+    SendText(std::move(text), Need::Advisory, std::move(replaces));
 }
 
 void ESDConnectionManager::SetSettings(const nlohmann::json& settings, const std::string& context) {

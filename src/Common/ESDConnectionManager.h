@@ -139,6 +139,9 @@ private:
     /// host lets more than corvane::kHostBacklogLimit bytes wait. A command of a non-empty
     /// `replaces` key takes the place of the one of that key still held.
     bool SendText(std::string text, Need need = Need::Required, std::string replaces = "");
+    /// Sends an advisory key command without a payload, which replaces the one of the same text
+    /// still held.
+    void SendSelfNamed(std::string text);
     /// Queues `text` as one text frame; false when the connection is not open.
     bool Queue(const std::string& text);
     /// Queues every command held, in order.
