@@ -230,4 +230,141 @@ TEST(FrameUtf8Test, TextThatIsNotUtf8IsTheLibrarysInvalidUtf8Error) {
                                          .message());
 }
 
+/// A message a client is asked to send: none (a null message) when `opcode` is absent.
+struct Outgoing {
+    const char* name;
+    bool present;
+    websocketpp::frame::opcode::value opcode;
+    bool fin;
+    std::string payload;
+};
+
+/// What a frame writer made of a message: its error, and for a frame its header with the four
+/// key bytes taken out, the key, and the payload unmasked with that key.
+struct Prepared {
+    std::error_code error;
+    std::string header;
+    std::string key;
+    std::string payload;
+    bool prepared = false;
+    websocketpp::frame::opcode::value opcode = continuation;
+};
+
+template <typename Config>
+Prepared PrepareAs(bool server, const Outgoing& outgoing, bool nullOut) {
+    typename Config::rng_type rng;
+    const auto manager = std::make_shared<typename Config::con_msg_manager_type>();
+    websocketpp::processor::hybi13<Config> writer(false, server, manager, rng);
+    typename Config::message_type::ptr in;
+    if (outgoing.present) {
+        in = manager->get_message(outgoing.opcode, outgoing.payload.size());
+        in->set_payload(outgoing.payload);
+        in->set_fin(outgoing.fin);
+    }
+    const auto out = nullOut ? nullptr : manager->get_message();
+    Prepared prepared;
+    prepared.error = writer.prepare_data_frame(in, out);
+    if (prepared.error) {
+        return prepared;
+    }
+    prepared.header = out->get_header();
+    prepared.payload = out->get_payload();
+    if (!server) {
+        // A client's key is the header's last four bytes.
+        const std::size_t keyAt = prepared.header.size() - 4;
+        prepared.key = prepared.header.substr(keyAt);
+        prepared.header.erase(keyAt);
+        for (std::size_t at = 0; at < prepared.payload.size(); ++at) {
+            prepared.payload[at] = static_cast<char>(prepared.payload[at] ^ prepared.key[at % 4]);
+        }
+    }
+    prepared.prepared = out->get_prepared();
+    prepared.opcode = out->get_opcode();
+    return prepared;
+}
+
+/// The header's length: two bytes, then two or eight more for a long payload.
+std::size_t HeaderLength(std::size_t payload) {
+    return payload < 126 ? 2 : payload < 65536 ? 4 : 10;
+}
+
+std::vector<Outgoing> OutgoingMessages() {
+    using websocketpp::frame::opcode::close;
+    using websocketpp::frame::opcode::ping;
+    using websocketpp::frame::opcode::pong;
+    std::vector<Outgoing> messages = {
+        {"null message", false, text, true, ""},
+        {"empty text", true, text, true, ""},
+        {"alert", true, text, true,
+         R"({"context":"0123456789abcdef0123456789abcdef","event":"showAlert"})"},
+        {"text not the message's last", true, text, false, kAscii},
+        {"continuation", true, continuation, true, kAscii},
+        {"many characters", true, text, true,
+         std::string(100, 'x') + "\xc3\xa9\xe2\x82\xac" + kAscii},
+        {"binary not UTF-8", true, binary, true, "\xff\xfe" + kAscii + "\xc0"},
+        {"ping", true, ping, true, kAscii},
+        {"pong", true, pong, true, ""},
+        {"close", true, close, true, ""},
+    };
+    // Every length to past two steps of the mask, then the edges of the header's length forms.
+    for (std::size_t length = 1; length <= 40; ++length) {
+        messages.push_back({"ASCII", true, text, true, std::string(length, 'a')});
+    }
+    for (const std::size_t length : {125, 126, 127, 65535, 65536}) {
+        messages.push_back({"long ASCII", true, text, true, std::string(length, 'k')});
+    }
+    for (const TextCase& textCase : kTexts) {
+        messages.push_back({textCase.name, true, text, true, textCase.text});
+    }
+    return messages;
+}
+
+TEST(FrameUtf8Test, OurClientPreparesFramesAsTheLibrarysOwnClient) {
+    using websocketpp::processor::error::make_error_code;
+    using LibraryConfig = websocketpp::config::asio_client;
+    for (const Outgoing& outgoing : OutgoingMessages()) {
+        for (const bool server : {false, true}) {
+            SCOPED_TRACE(testing::Message() << outgoing.name << ", " << outgoing.payload.size()
+                                            << " bytes, " << (server ? "server" : "client"));
+            const Prepared library = PrepareAs<LibraryConfig>(server, outgoing, false);
+            const Prepared ours = PrepareAs<HostClientConfig>(server, outgoing, false);
+            ASSERT_EQ(ours.error, library.error);
+            if (!outgoing.present) {
+                EXPECT_EQ(library.error,
+                          make_error_code(websocketpp::processor::error::invalid_arguments));
+                continue;
+            }
+            if (websocketpp::frame::opcode::is_control(outgoing.opcode)) {
+                EXPECT_EQ(library.error,
+                          make_error_code(websocketpp::processor::error::invalid_opcode));
+                continue;
+            }
+            Validator validator;
+            const bool utf8 = validator.decode(outgoing.payload.begin(), outgoing.payload.end()) &&
+                              validator.complete();
+            if (outgoing.opcode == text && !utf8) {
+                EXPECT_EQ(library.error,
+                          make_error_code(websocketpp::processor::error::invalid_payload));
+                continue;
+            }
+            ASSERT_FALSE(library.error);
+            EXPECT_EQ(ours.header, library.header);
+            EXPECT_EQ(library.header.size(), HeaderLength(outgoing.payload.size()));
+            EXPECT_EQ(ours.key.size(), library.key.size());
+            EXPECT_EQ(ours.payload, outgoing.payload);
+            EXPECT_EQ(library.payload, outgoing.payload);
+            EXPECT_TRUE(ours.prepared);
+            EXPECT_EQ(ours.prepared, library.prepared);
+            EXPECT_EQ(ours.opcode, outgoing.opcode);
+            EXPECT_EQ(ours.opcode, library.opcode);
+        }
+    }
+    // A message with nowhere to go is refused as the library refuses it.
+    const Outgoing alert = OutgoingMessages()[2];
+    EXPECT_EQ(PrepareAs<HostClientConfig>(false, alert, true).error,
+              make_error_code(websocketpp::processor::error::invalid_arguments));
+    EXPECT_EQ(PrepareAs<LibraryConfig>(false, alert, true).error,
+              make_error_code(websocketpp::processor::error::invalid_arguments));
+}
+
 }  // namespace

@@ -50,3 +50,8 @@ bool FrameUtf8::Decode(Validator& validator, const char* begin, const char* end)
     }
     return true;
 }
+
+bool FrameUtf8::Validate(const char* begin, const char* end) {
+    Validator validator;
+    return Decode(validator, begin, end) && validator.complete();
+}

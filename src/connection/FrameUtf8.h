@@ -14,4 +14,7 @@ public:
     /// Feeds the bytes [begin, end) of a message to `validator` as its decode() would: false
     /// once they cannot be UTF-8; the validator keeps the state a next fragment goes on from.
     static bool Decode(Validator& validator, const char* begin, const char* end);
+
+    /// The library's validate() of a whole message [begin, end): UTF-8 to its last character's end.
+    static bool Validate(const char* begin, const char* end);
 };

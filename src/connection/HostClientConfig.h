@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/concurrency/none.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include "connection/CountingMessageManager.h"
+#include "connection/FrameMask.h"
 #include "connection/FrameUtf8.h"
 
 /// The WebSocket library's client settings for the link to the host: one thread, the event
@@ -68,4 +70,49 @@ inline std::size_t websocketpp::processor::hybi13<HostClientConfig>::process_pay
     }
     m_bytes_needed -= len;
     return len;
+}
+
+/// The library's preparing of a message to send (check, mask, header), for our client only:
+/// every command to the host is one. The UTF-8 check through FrameUtf8, the mask sixteen bytes
+/// a step through FrameMask, the payload copied once rather than zeroed then overwritten. Same
+/// steps, answers and bytes as the library's own (frame_utf8_test holds the two side by side).
+template <>
+inline websocketpp::lib::error_code
+websocketpp::processor::hybi13<HostClientConfig>::prepare_data_frame(message_ptr in,
+                                                                     message_ptr out) {
+    // The library's compressing branch is left out, for it cannot run on this link.
+    static_assert(std::is_same<permessage_deflate_type,
+                               extensions::permessage_deflate::disabled<
+                                   HostClientConfig::permessage_deflate_config>>::value,
+                  "compression on the host's link needs the library's compressing branch here");
+    if (!in || !out) {
+        return make_error_code(error::invalid_arguments);
+    }
+    const frame::opcode::value op = in->get_opcode();
+    if (frame::opcode::is_control(op)) {
+        return make_error_code(error::invalid_opcode);
+    }
+    const std::string& i = in->get_raw_payload();
+    if (op == frame::opcode::TEXT && !FrameUtf8::Validate(i.data(), i.data() + i.size())) {
+        return make_error_code(error::invalid_payload);
+    }
+    frame::masking_key_type key;
+    const bool masked = !base::m_server;
+    const bool fin = in->get_fin();
+    key.i = masked ? m_rng() : 0;
+
+    std::string& o = out->get_raw_payload();
+    o.assign(i);
+    if (masked) {
+        FrameMask::Apply(o.data(), o.size(), key);
+    }
+    const frame::basic_header h(op, o.size(), fin, masked, false);
+    if (masked) {
+        out->set_header(frame::prepare_header(h, frame::extended_header(o.size(), key.i)));
+    } else {
+        out->set_header(frame::prepare_header(h, frame::extended_header(o.size())));
+    }
+    out->set_prepared(true);
+    out->set_opcode(op);
+    return lib::error_code();
 }
