@@ -239,6 +239,8 @@ struct Outgoing {
     std::string payload;
 };
 
+const std::string kAlert = R"({"context":"0123456789abcdef0123456789abcdef","event":"showAlert"})";
+
 /// What a frame writer made of a message: its error, and for a frame its header with the four
 /// key bytes taken out, the key, and the payload unmasked with that key.
 struct Prepared {
@@ -295,8 +297,7 @@ std::vector<Outgoing> OutgoingMessages() {
     std::vector<Outgoing> messages = {
         {"null message", false, text, true, ""},
         {"empty text", true, text, true, ""},
-        {"alert", true, text, true,
-         R"({"context":"0123456789abcdef0123456789abcdef","event":"showAlert"})"},
+        {"alert", true, text, true, kAlert},
         {"text not the message's last", true, text, false, kAscii},
         {"continuation", true, continuation, true, kAscii},
         {"many characters", true, text, true,
@@ -350,9 +351,12 @@ TEST(FrameUtf8Test, OurClientPreparesFramesAsTheLibrarysOwnClient) {
             ASSERT_FALSE(library.error);
             EXPECT_EQ(ours.header, library.header);
             EXPECT_EQ(library.header.size(), HeaderLength(outgoing.payload.size()));
-            EXPECT_EQ(ours.key.size(), library.key.size());
             EXPECT_EQ(ours.payload, outgoing.payload);
             EXPECT_EQ(library.payload, outgoing.payload);
+            if (!server) {
+                // A key of four zeros (one chance in 2^32) would leave the payload unmasked.
+                EXPECT_NE(ours.key, std::string(4, '\0'));
+            }
             EXPECT_TRUE(ours.prepared);
             EXPECT_EQ(ours.prepared, library.prepared);
             EXPECT_EQ(ours.opcode, outgoing.opcode);
@@ -360,7 +364,7 @@ TEST(FrameUtf8Test, OurClientPreparesFramesAsTheLibrarysOwnClient) {
         }
     }
     // A message with nowhere to go is refused as the library refuses it.
-    const Outgoing alert = OutgoingMessages()[2];
+    const Outgoing alert = {"alert", true, text, true, kAlert};
     EXPECT_EQ(PrepareAs<HostClientConfig>(false, alert, true).error,
               make_error_code(websocketpp::processor::error::invalid_arguments));
     EXPECT_EQ(PrepareAs<LibraryConfig>(false, alert, true).error,
