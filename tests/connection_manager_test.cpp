@@ -399,6 +399,34 @@ std::string TitleOf(const std::string& context, const std::string& title) {
            title + R"("}})";
 }
 
+/// Titles each key pressed with the press's action.
+class TitlingPlugin : public RecordingPlugin {
+public:
+    void KeyDownForAction(const std::string& action, const std::string& context, const json&,
+                          const std::string&) override {
+        mConnectionManager->SetTitle(action, context, 0);
+    }
+};
+
+// The commands of a message for a host that took what went before go out as they were sent,
+// though they wait for the end of the read: a later message of the same read does not replace
+// them. Its own wait behind them, as behind any frame the host has not taken yet.
+TEST_F(ConnectionManagerTest, AMessagesCommandsAreNotReplacedByThoseOfAMessageReadWithIt) {
+    TitlingPlugin titling;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &titling);
+    auto running = Run(manager);
+    ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
+
+    host.SendTogether({R"({"action":"1","context":"k","event":"keyDown"})",
+                       R"({"action":"2","context":"k","event":"keyDown"})",
+                       R"({"action":"3","context":"k","event":"keyDown"})"});
+    EXPECT_EQ(host.NextMessage(kWait), TitleOf("k", "1"));
+    EXPECT_EQ(host.NextMessage(kWait), TitleOf("k", "3")) << "2 replaced by 3, behind 1";
+    host.Close(websocketpp::close::status::normal, "bye");
+    ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
+    EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);
+}
+
 // The plugin learns when commands can go out, and its timers run on the loop: tied to a key,
 // they go with it.
 TEST_F(ConnectionManagerTest, ThePluginHearsItIsRegisteredAndItsTimersRunOnTheLoop) {

@@ -130,6 +130,7 @@ void ESDConnectionManager::LetLoopEnd() {
     mLoopOpen = false;
     StopLoopWork();
     mHeld.Clear();  // nobody is left to take them
+    mReady.clear();
 }
 
 void ESDConnectionManager::RunOnLoop(LoopWork& work) {
@@ -237,10 +238,15 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         // One bad message must not end the connection; the next one is handled normally.
     }
     mHandling = false;
-    // Queued after the read's other frames: they share the library's write with the pong of a
-    // ping read with them, where queued at once each would take a write of its own.
     if (!mHeld.Empty()) {
-        PostQueueHeld();
+        // For a host that took what went before, they are the next to go, after the read: they
+        // share the library's write with the pong of a ping read with them, where queued at
+        // once each would take a write of its own. The commands of the messages after them in
+        // the read wait behind them, and replace each other.
+        if (HostTookAll()) {
+            MakeHeldReady();
+        }
+        PostTurnEnd();
     }
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
@@ -253,21 +259,20 @@ void ESDConnectionManager::AnswerPing(const std::string& payload) {
     // pings read at once gets one pong, for its last ping, after the read. Many pongs queued
     // by one read would look like a host that does not read.
     mPingToAnswer = payload;
-    if (std::exchange(mPongPosted, true)) {
+    mPongWanted = true;
+    PostTurnEnd();
+}
+
+void ESDConnectionManager::Pong() {
+    // A pong costs little to skip: the host's next ping asks again.
+    if (!AdmitToBacklog(corvane::kPongBacklogLimit)) {
         return;
     }
-    asio::post(mWebsocket.get_io_service(), [this] {
-        mPongPosted = false;
-        // A pong costs little to skip: the host's next ping asks again.
-        if (!AdmitToBacklog(corvane::kPongBacklogLimit)) {
-            return;
-        }
-        websocketpp::lib::error_code error;
-        mWebsocket.pong(mConnectionHandle, mPingToAnswer, error);
-        if (!error) {
-            NoteQueued(mPingToAnswer.size());
-        }
-    });
+    websocketpp::lib::error_code error;
+    mWebsocket.pong(mConnectionHandle, mPingToAnswer, error);
+    if (!error) {
+        NoteQueued(mPingToAnswer.size());
+    }
 }
 
 void ESDConnectionManager::RunAsHandler(const std::function<void()>& handle) {
@@ -295,10 +300,10 @@ void ESDConnectionManager::QueueHandlersCommands() {
     if (mHeld.Empty()) {
         return;
     }
-    if (mWaitingFrame.expired()) {
+    if (HostTookAll()) {
         QueueHeld();
     } else {
-        PostQueueHeld();
+        PostTurnEnd();
     }
 }
 
@@ -314,7 +319,7 @@ bool ESDConnectionManager::SendText(std::string text, Need need, std::string rep
     mBacklog.Queued(text.size() + corvane::kQueuedFrameCost);
     mHeld.Hold(std::move(replaces), std::move(text));
     if (!mHandling) {
-        PostQueueHeld();  // a host message's handler has them queued when it returns
+        PostTurnEnd();  // a host message's handler has them queued when it returns
     }
     return true;
 }
@@ -330,12 +335,26 @@ bool ESDConnectionManager::Queue(const std::string& text) {
 }
 
 void ESDConnectionManager::QueueHeld() {
-    if (mHeld.Empty()) {
+    MakeHeldReady();
+    QueueReady();
+}
+
+void ESDConnectionManager::MakeHeldReady() {
+    mHeld.TakeEach([this](HeldCommands::Held& held) { mReady.push_back(std::move(held.text)); });
+}
+
+void ESDConnectionManager::QueueReady() {
+    if (mReady.empty()) {
         return;  // a key event's usual case: its handler sent nothing
     }
     bool queued = false;
-    mHeld.TakeEach(
-        [this, &queued](const HeldCommands::Held& held) { queued = Queue(held.text) || queued; });
+    for (const std::string& text : mReady) {
+        queued = Queue(text) || queued;
+    }
+    mReady.clear();
+    if (mReady.capacity() > kReadyKept) {
+        std::vector<std::string>().swap(mReady);  // a burst of commands keeps no memory
+    }
     if (queued) {
         mWaitingFrame = ClientConfig::con_msg_manager_type::LastOutgoing();
     }
@@ -347,19 +366,23 @@ void ESDConnectionManager::PostLoopCouldWrite() {
     asio::post(mWebsocket.get_io_service(), [this] { mBacklog.LoopCouldWrite(); });
 }
 
-void ESDConnectionManager::PostQueueHeld() {
-    if (std::exchange(mQueuePosted, true)) {
+void ESDConnectionManager::PostTurnEnd() {
+    if (std::exchange(mTurnEndPosted, true)) {
         return;
     }
+    // One turn for both: a read that brought a command's message and a ping costs one.
     asio::post(mWebsocket.get_io_service(), [this] {
-        mQueuePosted = false;
-        if (mHeld.Empty()) {
-            return;  // queued already, and the loop's write noted with them
+        mTurnEndPosted = false;
+        QueueReady();
+        if (!mHeld.Empty()) {
+            if (mWaitingFrame.expired()) {
+                QueueHeld();
+            } else {
+                PostLoopCouldWrite();  // what the turn held waits for the host now
+            }
         }
-        if (mWaitingFrame.expired()) {
-            QueueHeld();
-        } else {
-            PostLoopCouldWrite();  // what the turn held waits for the host now
+        if (std::exchange(mPongWanted, false)) {
+            Pong();
         }
     });
 }
@@ -367,8 +390,8 @@ void ESDConnectionManager::PostQueueHeld() {
 void ESDConnectionManager::OnMessageEnded(void* manager) {
     // Not queued from here, inside the library's write handler, which is still finishing.
     auto& self = *static_cast<ESDConnectionManager*>(manager);
-    if (!self.mHeld.Empty() && self.mWaitingFrame.expired()) {
-        self.PostQueueHeld();
+    if (!self.mHeld.Empty() && self.HostTookAll()) {
+        self.PostTurnEnd();
     }
 }
 
@@ -378,8 +401,14 @@ bool ESDConnectionManager::AdmitToBacklog(std::size_t limit) {
     websocketpp::lib::error_code error;
     const auto connection = mWebsocket.get_con_from_hdl(mConnectionHandle, error);
     const std::size_t payload = error || !connection ? 0 : connection->get_buffered_amount();
-    const std::size_t frames = ClientConfig::con_msg_manager_type::Alive() + mHeld.Count();
-    const std::size_t backlog = payload + mHeld.Bytes() + frames * corvane::kQueuedFrameCost;
+    std::size_t ready = 0;
+    for (const std::string& text : mReady) {
+        ready += text.size();
+    }
+    const std::size_t frames =
+        ClientConfig::con_msg_manager_type::Alive() + mHeld.Count() + mReady.size();
+    const std::size_t backlog =
+        payload + mHeld.Bytes() + ready + frames * corvane::kQueuedFrameCost;
     ReportDropped(mBacklog.TakeDroppedOnceCaughtUp(backlog, corvane::kPongBacklogLimit));
     return mBacklog.Admit(backlog, limit);
 }

@@ -117,9 +117,11 @@ private:
 
     /// The payload of the latest ping, to be answered once the read that brought it is handled.
     std::string mPingToAnswer;
-    bool mPongPosted = false;
-    /// Answers the latest of the pings read at once with one pong, room permitting.
+    bool mPongWanted = false;
+    /// Has the latest of the pings read at once answered with one pong, after the read.
     void AnswerPing(const std::string& payload);
+    /// Answers mPingToAnswer, room permitting.
+    void Pong();
 
     /// Catches and logs what the plugin's handlers and timers throw.
     HandlerFailures mHandlerFailures;
@@ -130,7 +132,13 @@ private:
     /// taken the frame `mWaitingFrame`, the last one queued, whose end has them queued.
     HeldCommands mHeld;
     std::weak_ptr<ClientConfig::message_type> mWaitingFrame;
-    bool mQueuePosted = false;
+    /// Commands no longer held: of a host message the host could take, queued at the end of
+    /// the turn that read it, in order.
+    std::vector<std::string> mReady;
+    /// More places than a handler's commands usually take, kept for the next.
+    static constexpr std::size_t kReadyKept = 16;
+    /// Whether the turn's end is posted: held commands queued, a ping answered.
+    bool mTurnEndPosted = false;
     /// Whether a host message's handler is running: its commands are queued after its turn.
     bool mHandling = false;
 
@@ -144,13 +152,20 @@ private:
     void SendSelfNamed(std::string text);
     /// Queues `text` as one text frame; false when the connection is not open.
     bool Queue(const std::string& text);
-    /// Queues every command held, in order.
+    /// Whether the host has taken all that went before: nothing ready, mWaitingFrame written.
+    bool HostTookAll() const { return mReady.empty() && mWaitingFrame.expired(); }
+    /// Makes every command held ready, behind those ready already, in order.
+    void MakeHeldReady();
+    /// Queues the ready commands, in order.
+    void QueueReady();
+    /// Queues every command ready and held, in order.
     void QueueHeld();
     /// At the end of a handler of the loop's own: queues what it held, or has it queued once the
     /// host took mWaitingFrame.
     void QueueHandlersCommands();
-    /// Has QueueHeld run on the loop's next turn, once the host has taken mWaitingFrame.
-    void PostQueueHeld();
+    /// Has the loop's next turn queue what is held, once the host has taken mWaitingFrame, and
+    /// then answer the ping asked for (AnswerPing); posted once for both.
+    void PostTurnEnd();
     /// Has HostBacklog hear, after the library's write of what is queued now, that the loop
     /// could write.
     void PostLoopCouldWrite();

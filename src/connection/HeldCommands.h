@@ -35,14 +35,15 @@ public:
     /// The bytes of the texts held.
     std::size_t Bytes() const { return mBytes; }
 
-    /// Hands every command held, in order, to `take`; nothing is held afterwards. Up to
+    /// Hands every command held, in order, to `take`, which may move its text away; nothing is
+    /// held afterwards. Up to
     /// kSpareKept of their places are kept, emptied, for the commands held next.
     template <typename Take>
     void TakeEach(Take&& take) {
         std::list<Held> taken;
         taken.splice(taken.end(), TakeAll());
         for (Held& held : taken) {
-            take(static_cast<const Held&>(held));
+            take(held);
             held = Held{};  // its memory goes now, as a held command's always went when taken
         }
         mSpare.splice(mSpare.end(), taken);
