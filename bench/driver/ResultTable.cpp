@@ -45,6 +45,7 @@ const RatioGoal kRatioGoals[] = {
     {"throughput", ResultTable::kBaseline, &Measurement::floodEventsPerSecond, 1.0, false},
     {"p50", ResultTable::kFloor, &Measurement::latencyP50Us, 1.2, true},
     {"CPU/event", ResultTable::kFloor, &Measurement::cpuPerEventUs, 1.3, true},
+    {"throughput", ResultTable::kFloor, &Measurement::floodEventsPerSecond, 1.0, false},
 };
 
 // Counts that must be zero in every run of the product.
