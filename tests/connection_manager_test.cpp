@@ -399,29 +399,30 @@ std::string TitleOf(const std::string& context, const std::string& title) {
            title + R"("}})";
 }
 
-/// Titles each key pressed with the press's action.
-class TitlingPlugin : public RecordingPlugin {
+/// Shows the OK sign on each key pressed: an advisory command, which may wait for the read's end.
+class OkPlugin : public RecordingPlugin {
 public:
-    void KeyDownForAction(const std::string& action, const std::string& context, const json&,
+    void KeyDownForAction(const std::string&, const std::string& context, const json&,
                           const std::string&) override {
-        mConnectionManager->SetTitle(action, context, 0);
+        mConnectionManager->ShowOKForContext(context);
     }
 };
 
-// The commands of a message for a host that took what went before go out as they were sent,
-// though they wait for the end of the read: a later message of the same read does not replace
-// them. Its own wait behind them, as behind any frame the host has not taken yet.
+// The advisory commands of a message for a host that took what went before wait for the end of
+// the read, but go as they were sent: a later message of the same read does not replace them.
+// Its own wait behind them, as behind any frame the host has not taken yet, and replace each
+// other there.
 TEST_F(ConnectionManagerTest, AMessagesCommandsAreNotReplacedByThoseOfAMessageReadWithIt) {
-    TitlingPlugin titling;
-    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &titling);
+    OkPlugin ok;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &ok);
     auto running = Run(manager);
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
 
-    host.SendTogether({R"({"action":"1","context":"k","event":"keyDown"})",
-                       R"({"action":"2","context":"k","event":"keyDown"})",
-                       R"({"action":"3","context":"k","event":"keyDown"})"});
-    EXPECT_EQ(host.NextMessage(kWait), TitleOf("k", "1"));
-    EXPECT_EQ(host.NextMessage(kWait), TitleOf("k", "3")) << "2 replaced by 3, behind 1";
+    const std::string press = R"({"context":"k","event":"keyDown"})";
+    host.SendTogether({press, press, press});
+    const std::string shown = R"({"context":"k","event":"showOk"})";
+    EXPECT_EQ(host.NextMessage(kWait), shown);
+    EXPECT_EQ(host.NextMessage(kWait), shown) << "the second and third, one in the other's place";
     host.Close(websocketpp::close::status::normal, "bye");
     ASSERT_EQ(running.wait_for(kWait), std::future_status::ready);
     EXPECT_EQ(host.NextMessage(milliseconds(0)), std::nullopt);

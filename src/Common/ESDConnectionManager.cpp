@@ -130,6 +130,7 @@ void ESDConnectionManager::LetLoopEnd() {
     mLoopOpen = false;
     StopLoopWork();
     mHeld.Clear();  // nobody is left to take them
+    mRequiredHeld = false;
     mReady.clear();
 }
 
@@ -239,14 +240,21 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
     }
     mHandling = false;
     if (!mHeld.Empty()) {
-        // For a host that took what went before, they are the next to go, after the read: they
-        // share the library's write with the pong of a ping read with them, where queued at
-        // once each would take a write of its own. The commands of the messages after them in
-        // the read wait behind them, and replace each other.
-        if (HostTookAll()) {
-            MakeHeldReady();
+        // For a host that took what went before, a handler's commands go now: what it must
+        // take (a title, settings) at once, as it always did, so that the loop can write it
+        // before the next message is read. Advisory ones alone (a refused key's alert) go at
+        // the end of the read, in order and no longer replaced, so that they share the
+        // library's write with the pong of a ping read with them. The commands of the messages
+        // after them in the read wait behind them, and replace each other.
+        const bool took = HostTookAll();
+        if (took && mRequiredHeld) {
+            QueueHeld();
+        } else {
+            if (took) {
+                MakeHeldReady();
+            }
+            PostTurnEnd();
         }
-        PostTurnEnd();
     }
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
@@ -318,6 +326,7 @@ bool ESDConnectionManager::SendText(std::string text, Need need, std::string rep
     // before: a newer command of the same key takes the place of the one held.
     mBacklog.Queued(text.size() + corvane::kQueuedFrameCost);
     mHeld.Hold(std::move(replaces), std::move(text));
+    mRequiredHeld = mRequiredHeld || need == Need::Required;
     if (!mHandling) {
         PostTurnEnd();  // a host message's handler has them queued when it returns
     }
@@ -340,6 +349,7 @@ void ESDConnectionManager::QueueHeld() {
 }
 
 void ESDConnectionManager::MakeHeldReady() {
+    mRequiredHeld = false;
     mHeld.TakeEach([this](HeldCommands::Held& held) { mReady.push_back(std::move(held.text)); });
 }
 

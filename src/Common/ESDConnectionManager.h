@@ -132,8 +132,10 @@ private:
     /// taken the frame `mWaitingFrame`, the last one queued, whose end has them queued.
     HeldCommands mHeld;
     std::weak_ptr<ClientConfig::message_type> mWaitingFrame;
-    /// Commands no longer held: of a host message the host could take, queued at the end of
-    /// the turn that read it, in order.
+    /// Whether a command the host must take (not an advisory one) is among those held.
+    bool mRequiredHeld = false;
+    /// Commands no longer held: the advisory ones of a host message the host could take, queued
+    /// at the end of the turn that read it, in order.
     std::vector<std::string> mReady;
     /// More places than a handler's commands usually take, kept for the next.
     static constexpr std::size_t kReadyKept = 16;
