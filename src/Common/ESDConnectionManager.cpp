@@ -88,6 +88,7 @@ void ESDConnectionManager::Run() {
             return;
         }
         mConnectionHandle = connection->get_handle();
+        mConnection = connection;
         mTerminationWatch = std::make_unique<TerminationWatch>(mWebsocket.get_io_service(),
                                                                [this] { OnTerminationSignal(); });
         mLoopOpen = true;
@@ -128,6 +129,7 @@ void ESDConnectionManager::LetLoopEnd() {
         mTerminationWatch->Stop();  // its wait would keep the loop running
     }
     mLoopOpen = false;
+    mConnection.reset();  // the library's own references decide how long it lives now
     StopLoopWork();
     mHeld.Clear();  // nobody is left to take them
     mRequiredHeld = false;
@@ -276,8 +278,11 @@ void ESDConnectionManager::Pong() {
     if (!AdmitToBacklog(corvane::kPongBacklogLimit)) {
         return;
     }
+    if (!mConnection) {
+        return;
+    }
     websocketpp::lib::error_code error;
-    mWebsocket.pong(mConnectionHandle, mPingToAnswer, error);
+    mConnection->pong(mPingToAnswer, error);
     if (!error) {
         NoteQueued(mPingToAnswer.size());
     }
@@ -335,8 +340,9 @@ bool ESDConnectionManager::SendText(std::string text, Need need, std::string rep
 
 bool ESDConnectionManager::Queue(const std::string& text) {
     // Nothing waits for the host: a command on a connection that is not open is dropped.
-    websocketpp::lib::error_code error;
-    mWebsocket.send(mConnectionHandle, text, websocketpp::frame::opcode::text, error);
+    const websocketpp::lib::error_code error =
+        mConnection ? mConnection->send(text, websocketpp::frame::opcode::text)
+                    : websocketpp::error::make_error_code(websocketpp::error::bad_connection);
     if (error && !mOpened && !std::exchange(mToldNotOpen, true)) {
         Logger::Log("Command before the connection is open: dropped\n");
     }
@@ -408,9 +414,7 @@ void ESDConnectionManager::OnMessageEnded(void* manager) {
 bool ESDConnectionManager::AdmitToBacklog(std::size_t limit) {
     // The library queues whatever it is given; what waits behind a write the host does not
     // take is its buffered amount, and the frames themselves, alive until written.
-    websocketpp::lib::error_code error;
-    const auto connection = mWebsocket.get_con_from_hdl(mConnectionHandle, error);
-    const std::size_t payload = error || !connection ? 0 : connection->get_buffered_amount();
+    const std::size_t payload = mConnection ? mConnection->get_buffered_amount() : 0;
     std::size_t ready = 0;
     for (const std::string& text : mReady) {
         ready += text.size();

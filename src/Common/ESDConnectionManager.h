@@ -81,6 +81,9 @@ private:
     std::string mPluginUUID;
     std::string mRegisterEvent;
     websocketpp::connection_hdl mConnectionHandle;
+    /// The connection while the loop runs: each frame queued and each backlog measured without
+    /// locking the handle first.
+    WebsocketClient::connection_ptr mConnection;
     /// The library's loop: ours, so that it is made with the client's concurrency hint.
     asio::io_context mLoop{ClientConfig::kLoopConcurrencyHint};
     WebsocketClient mWebsocket;
