@@ -399,28 +399,19 @@ std::string TitleOf(const std::string& context, const std::string& title) {
            title + R"("}})";
 }
 
-/// Shows the OK sign on each key pressed: an advisory command, which may wait for the read's end.
-class OkPlugin : public RecordingPlugin {
-public:
-    void KeyDownForAction(const std::string&, const std::string& context, const json&,
-                          const std::string&) override {
-        mConnectionManager->ShowOKForContext(context);
-    }
-};
-
 // The advisory commands of a message for a host that took what went before wait for the end of
 // the read, but go as they were sent: a later message of the same read does not replace them.
 // Its own wait behind them, as behind any frame the host has not taken yet, and replace each
 // other there.
 TEST_F(ConnectionManagerTest, AMessagesCommandsAreNotReplacedByThoseOfAMessageReadWithIt) {
-    OkPlugin ok;
-    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &ok);
+    AlertingPlugin alerting;
+    ESDConnectionManager manager(host.Port(), "U", "registerPlugin", "{}", &alerting);
     auto running = Run(manager);
     ASSERT_EQ(host.NextMessage(kWait), R"({"event":"registerPlugin","uuid":"U"})");
 
     const std::string press = R"({"context":"k","event":"keyDown"})";
     host.SendTogether({press, press, press});
-    const std::string shown = R"({"context":"k","event":"showOk"})";
+    const std::string shown = R"({"context":"k","event":"showAlert"})";
     EXPECT_EQ(host.NextMessage(kWait), shown);
     EXPECT_EQ(host.NextMessage(kWait), shown) << "the second and third, one in the other's place";
     host.Close(websocketpp::close::status::normal, "bye");

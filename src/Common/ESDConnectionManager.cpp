@@ -241,22 +241,14 @@ void ESDConnectionManager::OnMessage(const websocketpp::connection_hdl&,
         // One bad message must not end the connection; the next one is handled normally.
     }
     mHandling = false;
-    if (!mHeld.Empty()) {
-        // For a host that took what went before, a handler's commands go now: what it must
-        // take (a title, settings) at once, as it always did, so that the loop can write it
-        // before the next message is read. Advisory ones alone (a refused key's alert) go at
-        // the end of the read, in order and no longer replaced, so that they share the
-        // library's write with the pong of a ping read with them. The commands of the messages
-        // after them in the read wait behind them, and replace each other.
-        const bool took = HostTookAll();
-        if (took && mRequiredHeld) {
-            QueueHeld();
-        } else {
-            if (took) {
-                MakeHeldReady();
-            }
-            PostTurnEnd();
-        }
+    if (!mRequiredHeld && !mHeld.Empty() && HostTookAll()) {
+        // Advisory commands alone (a refused key's alert) go at the end of the read, in order
+        // and no longer replaced, so that they share the library's write with the pong of a
+        // ping read with them. Those of the messages after them in the read wait behind them.
+        MakeHeldReady();
+        PostTurnEnd();
+    } else {
+        QueueHandlersCommands();
     }
     if (text.size() > corvane::kLargeMessageSize) {
         // Once the library has let go of the message too, after this handler.
@@ -308,8 +300,8 @@ void ESDConnectionManager::RunAsHandler(const std::function<void()>& handle) {
 }
 
 void ESDConnectionManager::QueueHandlersCommands() {
-    // The handler's commands go at once to a host that has taken what went before: no frame
-    // is being read with them.
+    // The handler's commands go at once to a host that has taken what went before, so that
+    // the loop can write them before the next message is read; else they wait for it.
     if (mHeld.Empty()) {
         return;
     }

@@ -165,8 +165,8 @@ private:
     void QueueReady();
     /// Queues every command ready and held, in order.
     void QueueHeld();
-    /// At the end of a handler of the loop's own: queues what it held, or has it queued once the
-    /// host took mWaitingFrame.
+    /// At a handler's end: queues what it held, or has it queued once the host took
+    /// mWaitingFrame.
     void QueueHandlersCommands();
     /// Has the loop's next turn queue what is held, once the host has taken mWaitingFrame, and
     /// then answer the ping asked for (AnswerPing); posted once for both.

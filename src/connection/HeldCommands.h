@@ -36,8 +36,8 @@ public:
     std::size_t Bytes() const { return mBytes; }
 
     /// Hands every command held, in order, to `take`, which may move its text away; nothing is
-    /// held afterwards. Up to
-    /// kSpareKept of their places are kept, emptied, for the commands held next.
+    /// held afterwards. Up to kSpareKept of their places are kept, emptied, for the commands
+    /// held next.
     template <typename Take>
     void TakeEach(Take&& take) {
         std::list<Held> taken;
